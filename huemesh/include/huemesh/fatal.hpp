@@ -1,0 +1,52 @@
+#pragma once
+// The core's one way to fail: a broken precondition ends the call with a FatalError carrying the
+// message and the source file it came from. Failures that are results are values, never this.
+
+#include <cstddef>
+#include <exception>
+#include <string>
+
+namespace huemesh {
+
+class FatalError : public std::exception {
+ public:
+  FatalError(std::string message, const char* file);
+  const char* what() const noexcept override;
+  // The source file that raised the error, for example "src/path/walker".
+  const char* file() const noexcept;
+
+ private:
+  std::string message_;
+  const char* file_;
+};
+
+// Throws FatalError(message, file). Out of line so that call sites stay small.
+[[noreturn]] void fatal(std::string message, const char* file);
+
+// Raises "assertion failed: <text>" when ok is false.
+inline void check(bool ok, const char* text, const char* file) {
+  if (!ok) [[unlikely]] {
+    fatal(std::string("assertion failed: ") + text, file);
+  }
+}
+
+// "index out of bounds: the len is <len> but the index is <index>" (byte and element lists).
+[[noreturn]] void fatal_index(std::size_t index, std::size_t len, const char* file);
+
+// "index out of bounds: <index> >= <len>" (bit writes).
+[[noreturn]] void fatal_bit_index(std::size_t index, std::size_t len, const char* file);
+
+// The failure of reading a value that is absent, such as a bit at or beyond the bit count.
+[[noreturn]] void fatal_absent(const char* file);
+
+// "attempt to divide by zero".
+[[noreturn]] void fatal_divide_by_zero(const char* file);
+
+// Element access with the list bounds message.
+template <class Container>
+inline auto& checked_at(Container& c, std::size_t index, const char* file) {
+  if (index >= c.size()) [[unlikely]] fatal_index(index, c.size(), file);
+  return c[index];
+}
+
+}  // namespace huemesh

@@ -1,0 +1,12 @@
+#pragma once
+// Everything the tracing core offers.
+
+#include "huemesh/bound.hpp"
+#include "huemesh/color.hpp"
+#include "huemesh/fatal.hpp"
+#include "huemesh/image/binary_image.hpp"
+#include "huemesh/image/bit_vector.hpp"
+#include "huemesh/image/color_image.hpp"
+#include "huemesh/point.hpp"
+#include "huemesh/transform.hpp"
+#include "huemesh/wrap.hpp"

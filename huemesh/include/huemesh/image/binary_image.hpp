@@ -1,0 +1,78 @@
+#pragma once
+// One-bit image: pixel (x, y) is bit y * width + x of a bit vector; a set bit is a pixel of the
+// shape.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "huemesh/bound.hpp"
+#include "huemesh/image/bit_vector.hpp"
+#include "huemesh/point.hpp"
+
+namespace huemesh {
+
+struct ColorImage;
+
+struct BinaryImage {
+  BitVector pixels;
+  std::size_t width = 0;
+  std::size_t height = 0;
+
+  friend bool operator==(const BinaryImage&, const BinaryImage&) = default;
+
+  // width * height clear bits.
+  static BinaryImage new_w_h(std::size_t width, std::size_t height);
+
+  // Bit y * width + x; only the bit index is tested, so x beyond the width reads the next row.
+  // Fatal: the absent-value error at or beyond the bit count.
+  bool get_pixel(std::size_t x, std::size_t y) const;
+  // Fatal: "index out of bounds: <index> >= <bit count>".
+  void set_pixel(std::size_t x, std::size_t y, bool value);
+  // Index p.y * width + p.x with the coordinates sign-extended (wrapping 64-bit arithmetic).
+  bool get_pixel_at(PointI32 p) const;
+  void set_pixel_at(PointI32 p, bool value);
+  void set_pixel_index(std::size_t index, bool value);
+  // False (or nothing written) outside the image, the size taken as signed 32-bit values.
+  bool get_pixel_safe(std::int32_t x, std::int32_t y) const noexcept;
+  bool get_pixel_at_safe(PointI32 p) const noexcept { return get_pixel_safe(p.x, p.y); }
+  bool set_pixel_safe(std::int32_t x, std::int32_t y, bool value) noexcept;
+  bool set_pixel_at_safe(PointI32 p, bool value) noexcept { return set_pixel_safe(p.x, p.y, value); }
+
+  // Unchecked bit access for loops that proved their bounds.
+  bool get_pixel_unchecked(std::size_t x, std::size_t y) const noexcept {
+    return pixels.get_unchecked(y * width + x);
+  }
+  void set_pixel_unchecked(std::size_t x, std::size_t y, bool value) noexcept {
+    pixels.set_unchecked(y * width + x, value);
+  }
+
+  // Number of set bits over the whole bit count.
+  std::size_t area() const noexcept { return pixels.count_ones(); }
+  // Rectangle of the set pixels; (0, 0, 0, 0) when there are none.
+  BoundingRect bounding_rect() const;
+  BinaryImage crop() const { return crop_with_rect(bounding_rect()); }
+  // The pixels inside rect (which must lie inside the image) as an image of the rect's size.
+  BinaryImage crop_with_rect(const BoundingRect& rect) const;
+  // This image centred in a larger one. Fatal: "assertion failed: new_width >= self.width &&
+  // new_height >= self.height" for a smaller size.
+  BinaryImage uncrop(std::size_t new_width, std::size_t new_height) const;
+  // Sets the pixels of other at offset; never clears.
+  void paste_from(const BinaryImage& other, PointI32 offset);
+  // Rotation by angle radians about the image centre, nearest-neighbour.
+  BinaryImage rotate(double angle) const;
+  // Set pixels black, clear pixels white, all opaque.
+  ColorImage to_color_image() const;
+  // Every pixel inverted through the byte form; the bit count rounds up to a multiple of 8 and
+  // the added bits are set.
+  BinaryImage negative() const;
+
+  // Text form: one line per row, "*" set and "-" clear, "\n" after every row.
+  std::string to_string() const;
+  // Reads the text form ("\r\n" accepted). Fatal: the bit-write bounds error when a line runs
+  // beyond the last bit.
+  static BinaryImage from_string(std::string_view text);
+};
+
+}  // namespace huemesh
