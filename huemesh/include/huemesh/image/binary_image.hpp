@@ -14,6 +14,9 @@
 namespace huemesh {
 
 struct ColorImage;
+namespace clusters {
+struct Clusters;
+}
 
 struct BinaryImage {
   BitVector pixels;
@@ -67,6 +70,11 @@ struct BinaryImage {
   // Every pixel inverted through the byte form; the bit count rounds up to a multiple of 8 and
   // the added bits are set.
   BinaryImage negative() const;
+
+  // The connected shapes of the set pixels, 4-connected, or 8-connected with connect_diagonal,
+  // in the order the scan created them (declared in huemesh/clusters.hpp's module).
+  // Fatal: "overflow" when the labels run out.
+  clusters::Clusters to_clusters(bool connect_diagonal) const;
 
   // Text form: one line per row, "*" set and "-" clear, "\n" after every row.
   std::string to_string() const;

@@ -1,0 +1,41 @@
+#pragma once
+// Walks the outline of a shape along pixel edges, yielding the corners where it turns.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "huemesh/image/binary_image.hpp"
+#include "huemesh/point.hpp"
+
+namespace huemesh {
+
+class PathWalker {
+ public:
+  // A walker over image (which must outlive it) that starts and ends at corner start.
+  PathWalker(const BinaryImage& image, PointI32 start, bool clockwise);
+
+  // The next turning corner, absent when the walk is over.
+  // Fatal (src/path/walker): "no way to go?", and the step-limit error.
+  std::optional<PointI32> next();
+
+  // Fatal: "bad dir <n>" for a direction of 8 or more.
+  static PointI32 dir_vec(std::uint32_t direction);
+  static PointI32 ahead_of(PointI32 point, std::uint32_t direction);
+  // Fatal: "bad dir <n>" for any direction but 0, 2, 4 or 6.
+  static std::pair<PointI32, PointI32> side_vecs(std::uint32_t direction);
+  // Set pixels up, right, down and left of point.
+  std::size_t count_neighbours_for(PointI32 point) const;
+
+  PointI32 start;
+  PointI32 curr;
+  PointI32 prev;
+  PointI32 prev_prev;
+  const BinaryImage* image;
+  std::uint32_t steps = 0;
+  bool clockwise;
+  bool first = true;
+};
+
+}  // namespace huemesh

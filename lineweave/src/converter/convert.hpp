@@ -1,0 +1,33 @@
+#pragma once
+// The converter: one RGBA image and its options in, one SVG document (or a failure) out.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "converter/options.hpp"
+#include "huemesh/image/color_image.hpp"
+#include "svg/svg_file.hpp"
+
+namespace lineweave {
+
+// A failure that is a result, with the message the caller reports.
+struct ConvertFailure {
+  std::string message;
+};
+
+// Runs the black-and-white or the colour pipeline; the image is taken over.
+// Fails with "unable to find unused color in image to use as key" when keying finds no colour.
+std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
+                                              const ConvertOptions& options);
+
+// The file pipeline: decodes input_path (format from its extension), converts it and writes the
+// document to output_path, creating the file only after the conversion succeeded. Returns the
+// failure message, if any: "No image file found at specified input path",
+// "Cannot create output file.", or the failure of convert.
+// Fatal: "failed to write file." when a write into the output file is refused.
+std::optional<std::string> convert_image_to_svg(const std::string& input_path,
+                                                const std::string& output_path,
+                                                const ConvertOptions& options);
+
+}  // namespace lineweave
