@@ -1,0 +1,20 @@
+#pragma once
+// Real pictures for the benchmarks, made larger by tiling or scaling, and peak memory.
+
+#include <cstddef>
+#include <string>
+
+#include "huemesh/image/color_image.hpp"
+
+namespace bench {
+
+// A picture of the shared test data, by file name ("photo_coffee.png"), decoded to RGBA.
+huemesh::ColorImage load_picture(const std::string& name);
+
+// The picture resized to about `megapixels` million pixels (tiled or scaled; deterministic).
+huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels);
+
+// Peak resident set size of the process so far, in bytes.
+std::size_t peak_rss_bytes();
+
+}  // namespace bench

@@ -1,0 +1,41 @@
+#pragma once
+// Image intake: encoded bytes or an image file to 8-bit RGBA. Knows nothing of tracing.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lineweave::decode {
+
+enum class Format : std::uint8_t {
+  Png, Jpeg, Gif, WebP, Pnm, Tiff, Tga, Dds, Bmp, Ico, Hdr, Farbfeld, Avif
+};
+
+// 8-bit RGBA pixels (r, g, b, a), rows top to bottom.
+struct RgbaImage {
+  std::vector<std::uint8_t> pixels;
+  std::size_t width = 0;
+  std::size_t height = 0;
+};
+
+// The format a word names (an img_format word or a file extension), ASCII letters compared
+// without regard to case; absent for any other word.
+std::optional<Format> format_from_word(std::string_view word);
+
+// The format recognised from the leading bytes of an encoded image; absent when none matches.
+std::optional<Format> format_from_signature(std::span<const std::uint8_t> leading);
+
+// Decodes a whole image of the given format and converts it to 8-bit RGBA. Absent when the data
+// does not decode, the format has no decoder (AVIF), or the picture is larger than the intake
+// accepts.
+std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format format);
+
+// Reads the file at path and decodes it with the format its extension names; absent when the
+// file cannot be read, its extension names no format, or it does not decode.
+std::optional<RgbaImage> decode_file(const std::string& path);
+
+}  // namespace lineweave::decode
