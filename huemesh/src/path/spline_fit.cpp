@@ -1,9 +1,10 @@
-// Closed splines fitted to closed float paths.
+// Closed splines fitted to closed float paths and to the outlines of shapes.
 
 #include <array>
 #include <span>
 #include <vector>
 
+#include "huemesh/image/binary_image.hpp"
 #include "huemesh/path/smooth.hpp"
 #include "huemesh/path/spline.hpp"
 
@@ -14,6 +15,16 @@ namespace {
 [[maybe_unused]] constexpr const char* kSource = "src/path/spline";
 
 }  // namespace
+
+Spline Spline::from_image(const BinaryImage& image, bool clockwise, double corner_threshold,
+                          double outset_divisor, double max_segment_length,
+                          std::size_t max_iterations, double splice_threshold) {
+  const PathF64 smoothed = PathI32::image_to_path_baseline(image, clockwise)
+                               .simplify(clockwise)
+                               .smooth(corner_threshold, outset_divisor, max_segment_length,
+                                       max_iterations);
+  return from_path_f64(smoothed, splice_threshold);
+}
 
 Spline Spline::from_path_f64(const PathF64& path, double splice_threshold) {
   const std::vector<bool> splice = SubdivideSmooth::find_splice_points(path, splice_threshold);
