@@ -27,4 +27,22 @@ struct ConvertOptions {
   std::optional<std::uint32_t> path_precision;
 };
 
+// What convert derives from the options before any tracing, for both pipelines.
+struct DerivedOptions {
+  // filter_speckle squared; saturates at the largest size when the square does not fit, so that
+  // no shape can reach it.
+  std::size_t filter_speckle_area = 0;
+  // The thresholds in radians.
+  double corner_threshold = 0;
+  double splice_threshold = 0;
+  // The colour shift of the same-colour test: 8 - color_precision, wrapping in 32 bits.
+  std::int32_t is_same_color_a = 0;
+};
+
+// Whole degrees in radians: divided by 180.0 first, then multiplied by pi. The order is part of
+// the result (13 degrees gives 0.22689280275926282, not ...85).
+double degrees_to_radians(std::int32_t degrees) noexcept;
+
+DerivedOptions derive_options(const ConvertOptions& options) noexcept;
+
 }  // namespace lineweave
