@@ -228,7 +228,9 @@ void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter) {
   }
 }
 
-TEST(BuilderEquivalence, RandomPicturesWithoutPerimeter) { run_random_cases(1, 400, false); }
+TEST(BuilderEquivalence, RandomPictures) { run_random_cases(1, 400, false); }
+
+TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) { run_random_cases(2, 150, true); }
 
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {
   // Noise over a gradient: hundreds of distinct cluster sizes.

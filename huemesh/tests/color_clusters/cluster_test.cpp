@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "huemesh/clusters.hpp"
+#include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/runner.hpp"
 #include "test_support.hpp"
 
 namespace huemesh::color_clusters {
@@ -119,6 +122,69 @@ TEST(ColorCluster, RenderToImages) {
   BinaryImage few = BinaryImage::new_w_h(2, 2);
   EXPECT_FATAL(c.render_to_binary_image(view, few), "index out of bounds: 4 >= 4");
   EXPECT_FATAL(c.render_to_binary_image({{}, {}, {}, {}, 0, 2}, few), "attempt to divide by zero");
+}
+
+// All pixels of a w x h block at the top-left of a picture `width` wide.
+Cluster block(std::uint32_t width, std::uint32_t w, std::uint32_t h) {
+  Cluster c;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      c.add(y * width + x, {}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    }
+  }
+  return c;
+}
+
+TEST(ColorCluster, PerimeterCountsBoundaryPixelsWithTheHoleCleared) {
+  const ClustersView view{{}, {}, {}, {}, 6, 6};
+  EXPECT_EQ(block(6, 3, 3).perimeter(view), 8u);
+  Cluster big = block(6, 4, 4);
+  EXPECT_EQ(big.perimeter(view), 12u);
+  big.hollow_pixels = {7};  // (1, 1): its two inner neighbours become boundary pixels
+  EXPECT_EQ(big.perimeter(view), 14u);
+  BuilderImpl b;
+  b.width = 6;
+  EXPECT_EQ(big.perimeter_internal(b), 14u);
+  EXPECT_EQ(Cluster{}.perimeter(view), 0u);
+}
+
+TEST(ColorCluster, ToCompoundPathTracesEachPieceInTurn) {
+  // A 2 x 2 block at (1, 1) and a pixel at (3, 3) touching it only at a corner, in a picture
+  // 5 wide; traced as two 4-connected pieces, the block (found first) before the pixel.
+  Cluster c = cluster_of(5, {6, 7, 11, 12, 18});
+  const ClustersView view{{}, {}, {}, {}, 5, 5};
+  for (PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    CompoundPath expected = clusters::Cluster::image_to_compound_path(
+        {1, 1}, BinaryImage::from_string("**\n**\n"), mode, 1.0, 4.0, 10, 0.8);
+    expected.append(clusters::Cluster::image_to_compound_path(
+        {3, 3}, BinaryImage::from_string("*\n"), mode, 1.0, 4.0, 10, 0.8));
+    EXPECT_EQ(c.to_compound_path(view, false, mode, 1.0, 4.0, 10, 0.8), expected);
+  }
+  const CompoundPath solid = c.to_compound_path(view, false, PathMode::None, 1.0, 4.0, 10, 0.8);
+  ASSERT_EQ(solid.elements.size(), 2u);
+  EXPECT_EQ(std::get<PathI32>(solid.elements[0]).path.front(), (PointI32{1, 1}));
+  EXPECT_EQ(std::get<PathI32>(solid.elements[1]).path.front(), (PointI32{3, 3}));
+
+  // A ring: traced solid without holes, with its hole when asked.
+  Cluster ring = block(5, 3, 3);
+  ring.hollow_pixels = {6};
+  EXPECT_EQ(ring.to_compound_path(view, false, PathMode::None, 1.0, 4.0, 10, 0.8).elements.size(),
+            1u);
+  EXPECT_EQ(ring.to_compound_path(view, true, PathMode::None, 1.0, 4.0, 10, 0.8).elements.size(),
+            2u);
+}
+
+TEST(ColorCluster, DeepenComparesAreaWithPerimeterWhenAMinimumIsSet) {
+  BuilderImpl b;
+  b.width = 6;
+  const std::vector<NeighbourInfo> close = {{4, 10}};
+  const Deepen deepen{1, 100, 0};
+  EXPECT_TRUE(deepen(b, block(6, 3, 3), close));   // 9 pixels, 8 on the boundary
+  EXPECT_FALSE(deepen(b, block(6, 5, 1), close));  // 5 pixels, all on the boundary
+  EXPECT_TRUE((Deepen{0, 100, 0})(b, block(6, 5, 1), close));
+  EXPECT_FALSE(patch_good(b, block(6, 2, 2), 1, 100));
+  EXPECT_TRUE(patch_good(b, block(6, 3, 3), 8, 100));
 }
 
 }  // namespace
