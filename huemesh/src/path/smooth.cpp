@@ -41,10 +41,6 @@ double direction(Point2<T> v) noexcept {
   return path::angle(path::normalize(v));
 }
 
-double turn_between(PointF64 v_in, PointF64 v_out) noexcept {
-  return turn_of_angles(direction(v_in), direction(v_out));
-}
-
 // Calls visit(i, turn) for every distinct point in order. The outgoing direction of one point
 // is the incoming direction of the next, so each segment's angle is computed once.
 template <class T, class Visit>
@@ -198,8 +194,9 @@ std::array<PointF64, 4> SubdivideSmooth::fit_points_with_bezier(std::span<const 
   const PointF64 s = points.front();
   const PointF64 e = points.back();
 
-  const double turn_in = turn_between(s - e, h1 - s);
-  const double turn_handles = turn_between(h1 - s, h2 - h1);
+  const double first_handle = direction(h1 - s);
+  const double turn_in = turn_of_angles(direction(s - e), first_handle);
+  const double turn_handles = turn_of_angles(first_handle, direction(h2 - h1));
   if (std::signbit(turn_in) != std::signbit(turn_handles)) {
     // The handles cross and the curve would loop: meet where the two handle lines do.
     const auto cross = [](PointF64 u, PointF64 v) { return u.x * v.y - u.y * v.x; };

@@ -67,12 +67,20 @@ class Pixels {
   bool covered_;
 };
 
-// The two side pixels of the edge leaving corner c in an even direction differ: one set, the
-// other unset or outside.
-bool is_boundary_edge(const Pixels& px, PointI32 c, std::uint32_t direction) {
-  const auto [a, b] = PathWalker::side_vecs(direction);
-  return px.at(wrapping_add(c.x, a.x), wrapping_add(c.y, a.y)) !=
-         px.at(wrapping_add(c.x, b.x), wrapping_add(c.y, b.y));
+// The four pixels around corner c as bits: 1 up-left, 2 up-right, 4 down-left, 8 down-right.
+unsigned corner_pixels(const Pixels& px, PointI32 c) {
+  const std::int32_t left = wrapping_sub(c.x, 1);
+  const std::int32_t up = wrapping_sub(c.y, 1);
+  return (px.at(left, up) ? 1u : 0u) | (px.at(c.x, up) ? 2u : 0u) | (px.at(left, c.y) ? 4u : 0u) |
+         (px.at(c.x, c.y) ? 8u : 0u);
+}
+
+// Whether the edge leaving the corner in an even direction is a boundary edge, its two side
+// pixels differing (one set, the other unset or outside): the side-pixel table as bit pairs.
+bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
+  constexpr unsigned kSides[8] = {1u | 2u, 0, 8u | 2u, 0, 4u | 8u, 0, 4u | 1u, 0};
+  const unsigned sides = pixels & kSides[direction];
+  return sides != 0 && sides != kSides[direction];
 }
 
 // How many more unit moves a horizontal run takes from corner c, having just arrived at c by a
@@ -186,10 +194,11 @@ std::optional<PointI32> PathWalker::next() {
   std::uint32_t moved_direction = 0;
   for (;;) {
     std::uint32_t direction = 8;
+    const unsigned around = corner_pixels(px, curr);
     for (const std::uint32_t d : order) {
       const PointI32 target = curr + kDirections[d];
       if (target == prev || target == prev_prev) continue;
-      if (is_boundary_edge(px, curr, d)) {
+      if (is_boundary_edge(around, d)) {
         direction = d;
         break;
       }
