@@ -9,6 +9,8 @@
 #include "huemesh/image/binary_image.hpp"
 #include "huemesh/image/bit_vector.hpp"
 #include "huemesh/image/color_image.hpp"
+#include "huemesh/image/embedding.hpp"
+#include "huemesh/image/sat.hpp"
 #include "huemesh/path/compound.hpp"
 #include "huemesh/path/fit.hpp"
 #include "huemesh/path/paths.hpp"
