@@ -25,6 +25,7 @@
 #include "huemesh/path/walker.hpp"
 #include "huemesh/point.hpp"
 #include "huemesh/sampler.hpp"
+#include "huemesh/shape/encoding.hpp"
 #include "huemesh/shape/rasterizer.hpp"
 #include "huemesh/shape/shape.hpp"
 #include "huemesh/statistic.hpp"
