@@ -20,6 +20,7 @@
 #include "huemesh/path/compound.hpp"
 #include "huemesh/path/fit.hpp"
 #include "huemesh/path/paths.hpp"
+#include "huemesh/path/reduce.hpp"
 #include "huemesh/path/smooth.hpp"
 #include "huemesh/path/spline.hpp"
 #include "huemesh/path/util.hpp"
