@@ -30,6 +30,7 @@
 #include "huemesh/shape/encoding.hpp"
 #include "huemesh/shape/rasterizer.hpp"
 #include "huemesh/shape/shape.hpp"
+#include "huemesh/shape/skeleton.hpp"
 #include "huemesh/statistic.hpp"
 #include "huemesh/transform.hpp"
 #include "huemesh/wrap.hpp"
