@@ -1,0 +1,96 @@
+#pragma once
+// Shared by the format decoders: one entry point per format, the size guard and a bounds-checked
+// byte cursor. Every decoder returns absent on any input it cannot read in full; none throws for
+// bad input (std::bad_alloc only).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "decode/decode.hpp"
+
+namespace lineweave::decode::detail {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The largest picture the intake accepts, in pixels. Larger declared sizes fail before anything
+// of their size is allocated.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// True when width × height is at most kMaxPixels (without overflowing).
+bool within_pixel_limit(std::uint64_t width, std::uint64_t height);
+
+// True when `available` input bytes can describe `units` units of data at most `units_per_byte`
+// units per byte: the guard against headers that declare more than their data can hold.
+bool data_can_hold(std::uint64_t units, std::uint64_t available, std::uint64_t units_per_byte);
+
+// A zeroed width × height picture; absent beyond the pixel limit.
+std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);
+
+// A cursor over bytes; reads past the end fail (return false or absent) and leave it unchanged.
+class ByteReader {
+ public:
+  explicit ByteReader(Bytes bytes) : bytes_(bytes) {}
+
+  std::size_t position() const { return pos_; }
+  std::size_t remaining() const { return bytes_.size() - pos_; }
+  Bytes rest() const { return bytes_.subspan(pos_); }
+  bool seek(std::size_t position) {
+    if (position > bytes_.size()) return false;
+    pos_ = position;
+    return true;
+  }
+  bool skip(std::size_t n) {
+    if (n > remaining()) return false;
+    pos_ += n;
+    return true;
+  }
+  std::optional<Bytes> take(std::size_t n) {
+    if (n > remaining()) return std::nullopt;
+    Bytes out = bytes_.subspan(pos_, n);
+    pos_ += n;
+    return out;
+  }
+  std::optional<std::uint8_t> u8() {
+    if (remaining() < 1) return std::nullopt;
+    return bytes_[pos_++];
+  }
+  std::optional<std::uint16_t> u16le() { return uint_le<std::uint16_t, 2>(); }
+  std::optional<std::uint32_t> u32le() { return uint_le<std::uint32_t, 4>(); }
+  std::optional<std::uint32_t> u32be() {
+    if (remaining() < 4) return std::nullopt;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | bytes_[pos_ + i];
+    pos_ += 4;
+    return v;
+  }
+
+ private:
+  template <class T, int N>
+  std::optional<T> uint_le() {
+    if (remaining() < N) return std::nullopt;
+    T v = 0;
+    for (int i = N - 1; i >= 0; --i) v = static_cast<T>((v << 8) | bytes_[pos_ + i]);
+    pos_ += N;
+    return v;
+  }
+
+  Bytes bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::optional<RgbaImage> decode_png(Bytes bytes);
+std::optional<RgbaImage> decode_jpeg(Bytes bytes);
+std::optional<RgbaImage> decode_gif(Bytes bytes);
+std::optional<RgbaImage> decode_webp(Bytes bytes);
+std::optional<RgbaImage> decode_pnm(Bytes bytes);
+std::optional<RgbaImage> decode_tiff(Bytes bytes);
+std::optional<RgbaImage> decode_tga(Bytes bytes);
+std::optional<RgbaImage> decode_dds(Bytes bytes);
+std::optional<RgbaImage> decode_bmp(Bytes bytes);
+std::optional<RgbaImage> decode_ico(Bytes bytes);
+std::optional<RgbaImage> decode_hdr(Bytes bytes);
+std::optional<RgbaImage> decode_farbfeld(Bytes bytes);
+
+}  // namespace lineweave::decode::detail

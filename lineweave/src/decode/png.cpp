@@ -1,0 +1,102 @@
+// PNG through libpng. libpng reports errors by longjmp, so every object with a destructor lives
+// in PngState, outside the frame that setjmp marks; that frame holds only C calls.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "decode/formats.hpp"
+
+namespace lineweave::decode::detail {
+namespace {
+
+// Deflate expands at most 1032 times; filtered rows that need more input than that cannot
+// come from the data at hand.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+struct Source {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void read_bytes(png_structp png, png_bytep out, std::size_t n) {
+  auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (n > source->size - source->pos) png_error(png, "truncated");
+  std::memcpy(out, source->data + source->pos, n);
+  source->pos += n;
+}
+
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_warning(png_structp, png_const_charp) {}
+
+struct PngState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Source source{};
+  std::optional<RgbaImage> image;
+  std::vector<png_bytep> rows;
+
+  ~PngState() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+// Allocates the picture and its row table once the header is known; false beyond the limits.
+bool prepare_rows(PngState& state, png_uint_32 width, png_uint_32 height, std::size_t rowbytes) {
+  const std::uint64_t filtered = static_cast<std::uint64_t>(height) * (rowbytes + 1);
+  if (!data_can_hold(filtered, state.source.size, kDeflateMaxRatio)) return false;
+  state.image = new_image(width, height);
+  if (!state.image) return false;
+  state.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    state.rows[y] = state.image->pixels.data() + static_cast<std::size_t>(y) * width * 4;
+  }
+  return true;
+}
+
+bool read_png(PngState& state) {
+  png_structp png = state.png;
+  png_infop info = state.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+
+  png_set_read_fn(png, &state.source, read_bytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (!within_pixel_limit(width, height)) return false;
+  const std::size_t source_rowbytes = png_get_rowbytes(png, info);
+
+  // To 8-bit RGBA: palettes and low bit depths expanded, tRNS made alpha, 16-bit samples cut to
+  // their high byte, grey copied into r, g and b, opaque alpha added where none exists.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+      png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+    return false;
+  }
+  if (!prepare_rows(state, width, height, source_rowbytes)) return false;
+  png_read_image(png, state.rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_png(Bytes bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::nullopt;
+  PngState state;
+  state.source = Source{bytes.data(), bytes.size(), 0};
+  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+  if (state.png == nullptr) throw std::bad_alloc();
+  state.info = png_create_info_struct(state.png);
+  if (state.info == nullptr) throw std::bad_alloc();
+  if (!read_png(state)) return std::nullopt;
+  return std::move(state.image);
+}
+
+}  // namespace lineweave::decode::detail

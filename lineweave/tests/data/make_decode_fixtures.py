@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Makes the small pictures that the intake tests decode (lineweave/tests/data/decode/).
+
+Every picture is one of three patterns the C++ tests know: the colour pattern (5 x 3), the grey
+pattern (5 x 3) or a flat colour. Pillow and ImageMagick write the files; the formats they cannot
+write (farbfeld, Radiance HDR, most PNM variants, broken headers) are written byte by byte here.
+Run it again after changing a pattern; the files are committed.
+"""
+import io
+import pathlib
+import struct
+import subprocess
+import tempfile
+import zlib
+
+from PIL import Image
+
+OUT = pathlib.Path(__file__).resolve().parent / "decode"
+W, H = 5, 3
+
+
+def colour(x, y):
+    return (40 * x + 10, 90 * y + 20, 30 * (x + y) + 5, 255 - 50 * x)
+
+
+def grey(x, y):
+    return 40 * x + 30 * y + 3
+
+
+def wide(v):
+    # A 16-bit sample whose high byte is v and whose low byte would round it up.
+    return v * 256 + 0xC7
+
+
+def rgba_image():
+    im = Image.new("RGBA", (W, H))
+    im.putdata([colour(x, y) for y in range(H) for x in range(W)])
+    return im
+
+
+def grey_image():
+    im = Image.new("L", (W, H))
+    im.putdata([grey(x, y) for y in range(H) for x in range(W)])
+    return im
+
+
+def flat(size, rgb, mode="RGB"):
+    return Image.new(mode, size, rgb)
+
+
+def write(name, data):
+    (OUT / name).write_bytes(data)
+
+
+def save(name, im, **kw):
+    buf = io.BytesIO()
+    im.save(buf, format=kw.pop("format"), **kw)
+    write(name, buf.getvalue())
+
+
+def magick(name, source_bytes, source_suffix, *args):
+    with tempfile.TemporaryDirectory() as tmp:
+        src = pathlib.Path(tmp) / ("in" + source_suffix)
+        src.write_bytes(source_bytes)
+        subprocess.run(["convert", str(src), *args, str(OUT / name)], check=True)
+
+
+def ppm16():
+    header = b"P6\n%d %d\n65535\n" % (W, H)
+    body = b"".join(struct.pack(">3H", *(wide(c) for c in colour(x, y)[:3]))
+                    for y in range(H) for x in range(W))
+    return header + body
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png_declaring(width, height, idat):
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", idat) +
+            png_chunk(b"IEND", b""))
+
+
+def make_png():
+    rgba = rgba_image()
+    save("rgba.png", rgba, format="PNG")
+    save("rgb.png", rgba.convert("RGB"), format="PNG")
+    save("grey.png", grey_image(), format="PNG")
+    la = Image.merge("LA", (grey_image(), rgba.getchannel("A")))
+    save("grey_alpha.png", la, format="PNG")
+    pal = Image.new("P", (W, H))
+    pal.putpalette([c for y in range(H) for x in range(W) for c in colour(x, y)[:3]])
+    pal.putdata(list(range(W * H)))
+    save("palette_trns.png", pal, format="PNG", transparency=0)
+    g16 = Image.new("I;16", (W, H))
+    g16.putdata([wide(grey(x, y)) for y in range(H) for x in range(W)])
+    save("grey16.png", g16, format="PNG")
+    magick("rgb16.png", ppm16(), ".ppm", "-depth", "16", "-define", "png:color-type=2")
+    magick("interlaced.png", rgba_to_png(rgba), ".png", "-interlace", "PNG")
+    bits = Image.new("1", (W, H))
+    bits.putdata([255 if (x + y) % 2 else 0 for y in range(H) for x in range(W)])
+    save("bilevel.png", bits, format="PNG")
+    # 16000 x 16000 (under the pixel limit) declared by a file of a few dozen bytes.
+    write("bomb.png", png_declaring(16000, 16000, zlib.compress(b"\x00" * 64)))
+    # 20000 x 20000: beyond the pixel limit whatever the data.
+    write("huge.png", png_declaring(20000, 20000, zlib.compress(b"\x00" * 64)))
+
+
+def rgba_to_png(im):
+    buf = io.BytesIO()
+    im.save(buf, format="PNG")
+    return buf.getvalue()
+
+
+def make_jpeg():
+    save("flat.jpg", flat((16, 16), (200, 100, 50)), format="JPEG", quality=100)
+    save("grey.jpg", flat((16, 16), 120, "L"), format="JPEG", quality=100)
+    save("progressive.jpg", flat((16, 16), (30, 160, 220)), format="JPEG", quality=100,
+         progressive=True)
+    save("cmyk.jpg", flat((16, 16), (0, 0, 0, 0), "CMYK"), format="JPEG", quality=100)
+    save("pattern.jpg", rgba_image().convert("RGB").resize((40, 24), Image.NEAREST),
+         format="JPEG", quality=95)
+
+
+def make_gif():
+    pal = Image.new("P", (W, H))
+    pal.putpalette([c for y in range(H) for x in range(W) for c in colour(x, y)[:3]])
+    pal.putdata(list(range(W * H)))
+    save("palette.gif", pal, format="GIF", transparency=0)
+    rows = Image.new("P", (16, 20))
+    rows.putpalette([c for y in range(20) for c in (y * 10, 255 - y * 10, 7)])
+    rows.putdata([y for y in range(20) for _ in range(16)])
+    save("interlaced.gif", rows, format="GIF", interlace=True)
+    frames = [flat((4, 4), (255, 0, 0)), flat((4, 4), (0, 0, 255))]
+    save("animated.gif", frames[0], format="GIF", save_all=True, append_images=frames[1:],
+         duration=100, loop=0)
+
+
+def make_webp():
+    save("lossless.webp", rgba_image(), format="WEBP", lossless=True)
+    save("lossy.webp", flat((16, 16), (200, 100, 50)), format="WEBP", quality=100)
+    frames = [flat((4, 4), (255, 0, 0)), flat((4, 4), (0, 0, 255))]
+    save("animated.webp", frames[0], format="WEBP", save_all=True, append_images=frames[1:],
+         lossless=True, duration=100)
+
+
+def make_pnm():
+    c = [colour(x, y) for y in range(H) for x in range(W)]
+    g = [grey(x, y) for y in range(H) for x in range(W)]
+    bits = [(x + y) % 2 for y in range(H) for x in range(W)]  # 1 is black
+    write("p1.pbm", b"P1\n# a comment\n5 3\n" + b"\n".join(
+        b" ".join(b"%d" % bits[y * W + x] for x in range(W)) for y in range(H)) + b"\n")
+    write("p2.pgm", b"P2 5 3 255\n" + b" ".join(b"%d" % v for v in g) + b"\n")
+    write("p3.ppm", b"P3\n5 3\n255\n" + b"\n".join(b"%d %d %d" % p[:3] for p in c) + b"\n")
+    packed = bytearray()
+    for y in range(H):
+        byte = 0
+        for x in range(W):
+            byte |= bits[y * W + x] << (7 - x)
+        packed.append(byte)
+    write("p4.pbm", b"P4\n5 3\n" + bytes(packed))
+    write("p5.pgm", b"P5\n5 3\n255\n" + bytes(g))
+    write("p6.ppm", b"P6\n5 3\n255\n" + bytes(v for p in c for v in p[:3]))
+    write("p6_16.ppm", ppm16())
+    # maxval 1000: samples v * 1000 / 255 rounded, scaled back on decoding.
+    write("p5_1000.pgm", b"P5\n5 3\n1000\n" + b"".join(
+        struct.pack(">H", round(v * 1000 / 255)) for v in g))
+    write("p2_15.pgm", b"P2\n5 3\n15\n" + b" ".join(b"%d" % (v % 16) for v in g) + b"\n")
+    write("p7_rgba.pam", b"P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n"
+          b"ENDHDR\n" + bytes(v for p in c for v in p))
+    write("p7_grey_alpha16.pam", b"P7\nWIDTH 5\nHEIGHT 3\nDEPTH 2\nMAXVAL 65535\n"
+          b"TUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" + b"".join(
+              struct.pack(">2H", wide(g[i]), wide(c[i][3])) for i in range(W * H)))
+    write("p7_bw.pam", b"P7\nWIDTH 5\nHEIGHT 3\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\n"
+          b"ENDHDR\n" + bytes(1 - b for b in bits))
+
+
+def make_tiff():
+    rgba = rgba_image()
+    save("rgb.tif", rgba.convert("RGB"), format="TIFF")
+    save("rgba.tif", rgba, format="TIFF")
+    save("grey.tif", grey_image(), format="TIFF")
+    save("rgb_lzw.tif", rgba.convert("RGB"), format="TIFF", compression="tiff_lzw")
+    save("rgba_deflate.tif", rgba, format="TIFF", compression="tiff_adobe_deflate")
+    g16 = Image.new("I;16", (W, H))
+    g16.putdata([wide(grey(x, y)) for y in range(H) for x in range(W)])
+    save("grey16.tif", g16, format="TIFF")
+    magick("rgb16.tif", ppm16(), ".ppm", "-depth", "16", "-compress", "none")
+    pal = Image.new("P", (W, H))
+    pal.putpalette([c for y in range(H) for x in range(W) for c in colour(x, y)[:3]])
+    pal.putdata(list(range(W * H)))
+    save("palette.tif", pal, format="TIFF")
+    bits = Image.new("1", (W, H))
+    bits.putdata([255 if (x + y) % 2 else 0 for y in range(H) for x in range(W)])
+    save("bilevel_g4.tif", bits, format="TIFF", compression="group4")
+    big = rgba.resize((40, 24), Image.NEAREST)
+    magick("tiled.tif", rgba_to_png(big), ".png", "-define", "tiff:tile-geometry=16x16",
+           "-define", "tiff:alpha=unassociated", "-compress", "zip")
+    pages = [flat((4, 4), (255, 0, 0)), flat((4, 4), (0, 0, 255))]
+    save("pages.tif", pages[0], format="TIFF", save_all=True, append_images=pages[1:])
+
+
+def make_tga():
+    rgba = rgba_image()
+    save("rgb.tga", rgba.convert("RGB"), format="TGA")
+    save("rgba_rle.tga", rgba, format="TGA", compression="tga_rle")
+    save("grey.tga", grey_image(), format="TGA")
+
+
+def make_dds():
+    rgba = rgba_image()
+    save("rgba.dds", rgba, format="DDS")
+    save("rgb.dds", rgba.convert("RGB"), format="DDS")
+    save("grey.dds", grey_image(), format="DDS")
+    block = flat((8, 8), (255, 0, 0, 255), "RGBA")
+    for fmt in ("DXT1", "DXT3", "DXT5"):
+        save(fmt.lower() + ".dds", block, format="DDS", pixel_format=fmt)
+
+
+def make_bmp():
+    rgba = rgba_image()
+    save("rgb24.bmp", rgba.convert("RGB"), format="BMP")
+    save("rgba32.bmp", rgba, format="BMP")
+    pal = Image.new("P", (W, H))
+    pal.putpalette([c for y in range(H) for x in range(W) for c in colour(x, y)[:3]])
+    pal.putdata(list(range(W * H)))
+    save("palette8.bmp", pal, format="BMP")
+    save("grey8.bmp", grey_image(), format="BMP")
+
+
+def make_ico():
+    small = flat((16, 16), (255, 0, 0, 255), "RGBA")
+    large = flat((32, 32), (0, 0, 255, 128), "RGBA")
+    save("png_entries.ico", large, format="ICO", sizes=[(16, 16), (32, 32)],
+         append_images=[small])
+    save("bmp_entries.ico", large, format="ICO", sizes=[(16, 16), (32, 32)],
+         append_images=[small], bitmap_format="bmp")
+    save("pattern.ico", rgba_image(), format="ICO", sizes=[(W, H)], bitmap_format="bmp")
+
+
+def rgbe(r, g, b):
+    # Radiance's shared-exponent encoding, exact for the values used here.
+    import math
+    m = max(r, g, b)
+    if m < 1e-32:
+        return bytes(4)
+    mant, exp = math.frexp(m)
+    scale = mant * 256.0 / m
+    return bytes((int(r * scale), int(g * scale), int(b * scale), exp + 128))
+
+
+def make_hdr():
+    # 3 x 2: values beyond 1 clamp to 255, negatives are impossible in RGBE.
+    values = [(0.5, 0.25, 1.0), (2.0, 0.0, 0.125), (1.0, 1.0, 1.0),
+              (0.0, 0.0, 0.0), (0.75, 3.5, 0.0625), (0.5, 0.5, 0.5)]
+    header = b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 3\n"
+    write("flat.hdr", header + b"".join(rgbe(*v) for v in values))
+    magick("rle.hdr", rgba_to_png(flat((40, 3), (255, 128, 0))), ".png")
+
+
+def make_farbfeld():
+    c = [colour(x, y) for y in range(H) for x in range(W)]
+    write("pattern.ff", b"farbfeld" + struct.pack(">II", W, H) + b"".join(
+        struct.pack(">4H", *(wide(v) for v in p)) for p in c))
+
+
+def make_avif():
+    write("signature.avif", b"\x00\x00\x00\x20ftypavif" + bytes(20))
+
+
+def main():
+    OUT.mkdir(exist_ok=True)
+    for make in (make_png, make_jpeg, make_gif, make_webp, make_pnm, make_tiff, make_tga,
+                 make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif):
+        make()
+
+
+if __name__ == "__main__":
+    main()
