@@ -116,11 +116,23 @@ def mask_to_png(mask, path):
     Image.fromarray(np.where(mask, 0, 255).astype(np.uint8), "L").save(path)
 
 
+def find_testdata():
+    """The nearest shared/testdata above this script (checkouts sit at different depths)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    while True:
+        candidate = os.path.join(here, "shared", "testdata")
+        if os.path.isdir(candidate):
+            return candidate
+        parent = os.path.dirname(here)
+        if parent == here:
+            return None
+        here = parent
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("trace_svg")
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--testdata", default=os.path.join(here, "..", "..", "shared", "testdata"))
+    parser.add_argument("--testdata", default=find_testdata())
     parser.add_argument("--keep", help="directory to keep the documents in")
     args = parser.parse_args()
 
