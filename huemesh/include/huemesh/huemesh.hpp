@@ -15,6 +15,8 @@
 #include "huemesh/image/color_image.hpp"
 #include "huemesh/image/embedding.hpp"
 #include "huemesh/image/sat.hpp"
+#include "huemesh/numeric/matrix.hpp"
+#include "huemesh/numeric/perspective.hpp"
 #include "huemesh/path/compound.hpp"
 #include "huemesh/path/fit.hpp"
 #include "huemesh/path/paths.hpp"
