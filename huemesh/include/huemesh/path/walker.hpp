@@ -17,7 +17,9 @@ class PathWalker {
   PathWalker(const BinaryImage& image, PointI32 start, bool clockwise);
 
   // The next turning corner, absent when the walk is over.
-  // Fatal (src/path/walker): "no way to go?", and the step-limit error.
+  // Fatal (src/path/walker): "no way to go?" when no edge leads on; "STUCK: shape should be
+  // broken down first without diagonally connected component" when a turn is reached after more
+  // unit moves than step_limit allows (a walk that never returns to its start).
   std::optional<PointI32> next();
 
   // Fatal: "bad dir <n>" for a direction of 8 or more.
@@ -28,12 +30,17 @@ class PathWalker {
   // Set pixels up, right, down and left of point.
   std::size_t count_neighbours_for(PointI32 point) const;
 
+  // The most unit moves a walk over image may make: the number of pixel edges of the image
+  // (2wh + w + h, which no walk that returns to its start exceeds), but at least 1,000,000.
+  static std::uint64_t step_limit(const BinaryImage& image) noexcept;
+
   PointI32 start;
   PointI32 curr;
   PointI32 prev;
   PointI32 prev_prev;
   const BinaryImage* image;
-  std::uint32_t steps = 0;
+  // 64 bits wide: the step limit of a large image does not fit in 32.
+  std::uint64_t steps = 0;
   bool clockwise;
   bool first = true;
 };

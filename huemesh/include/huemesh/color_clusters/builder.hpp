@@ -1,0 +1,188 @@
+#pragma once
+// The colour-clustering state machine: a pixel pass that grows and joins clusters of like
+// colour, then hierarchical merging of small clusters into their closest neighbours, area group
+// by area group, smallest first. Each tick does a bounded slice of the work.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "huemesh/color.hpp"
+#include "huemesh/color_clusters/cluster.hpp"
+#include "huemesh/color_clusters/container.hpp"
+#include "huemesh/image/color_image.hpp"
+
+namespace huemesh::color_clusters {
+
+class BuilderImpl;
+
+// One entry of the area histogram: how many clusters are counted at a pixel count.
+struct Area {
+  std::size_t area = 0;
+  std::size_t count = 0;
+  friend bool operator==(const Area&, const Area&) = default;
+};
+
+// A neighbour of a cluster being merged, with the colour difference to it.
+struct NeighbourInfo {
+  ClusterIndex index = 0;
+  std::int32_t diff = 0;
+  friend bool operator==(const NeighbourInfo&, const NeighbourInfo&) = default;
+};
+
+// Whether two colours count as the same (the pixel's colour first).
+using SameColorFn = std::function<bool(Color, Color)>;
+// How different two colours are; smaller is more similar.
+using ColorDiffFn = std::function<std::int32_t(Color, Color)>;
+// Asked for a cluster about to be merged, with its neighbours closest first: should it stay a
+// layer of its own (deepen), and should that layer leave a hole (hollow).
+using LayerFn =
+    std::function<bool(const BuilderImpl&, const Cluster&, std::span<const NeighbourInfo>)>;
+
+// The configuration of a run, filled field by field and by the setters.
+class Builder {
+ public:
+  std::optional<ColorImage> image;
+  // Stage 2 merges clusters of at most this many pixels; 0 skips it; 4294967295 also lets
+  // merged clusters stay layers of their own.
+  std::uint32_t merge_area_limit = 0;
+  // Pixels per tick of the pixel pass; must be positive.
+  std::int32_t tick_batch = 0;
+  // Key colour; all bytes zero means none.
+  Color key;
+  bool connect_diagonal = false;
+  // Key pixels belong to no cluster instead of cluster 0.
+  bool discard_key_pixels = false;
+
+  // Each setter installs its function object, dropping the one it replaces.
+  Builder same(SameColorFn f) &&;
+  Builder diff(ColorDiffFn f) &&;
+  Builder deepen(LayerFn f) &&;
+  Builder hollow(LayerFn f) &&;
+  // Sets the image, dropping one set before.
+  Builder from(ColorImage picture) &&;
+  // BuilderImpl::from on the heap. Fatal: as BuilderImpl::from.
+  std::unique_ptr<BuilderImpl> start() &&;
+  // BuilderImpl::from, tick until finished, result. Fatal: as BuilderImpl::from.
+  Clusters run() &&;
+
+ private:
+  friend class BuilderImpl;
+  SameColorFn same_;
+  ColorDiffFn diff_;
+  LayerFn deepen_;
+  LayerFn hollow_;
+};
+
+// The running state. Changed only by tick (and the two merge operations it uses); the public
+// members may be read between ticks.
+class BuilderImpl {
+ public:
+  std::vector<std::uint8_t> pixels;
+  std::vector<Cluster> clusters;
+  // Cluster index of every pixel; 0 for pixels not yet visited, key and discarded pixels.
+  std::vector<ClusterIndex> pixel_cluster;
+  std::vector<ClusterIndex> output;
+  SameColorFn same;
+  ColorDiffFn diff;
+  LayerFn deepen;
+  LayerFn hollow;
+  std::uint32_t merge_area_limit = 0;
+  std::int32_t tick_batch = 0;
+  Color key;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // 1 pixel pass, 2 hierarchical merging, 3 finished.
+  std::uint32_t stage = 1;
+  // Stage 1: the next pixel. Stage 2: the next entry of the area histogram.
+  std::uint32_t cursor = 0;
+  // The slot the next new cluster takes.
+  std::uint32_t next_index = 1;
+  bool connect_diagonal = false;
+  bool discard_key_pixels = false;
+
+  // Starts a run over the builder's image.
+  // Fatal, tested in this order: the absent-value error when the image or one of the function
+  // objects same, diff, deepen, hollow is missing; "assertion failed: tick_batch > 0".
+  static BuilderImpl from(Builder builder);
+
+  // One slice of work; true once the run has finished (and on every later call).
+  // Fatal: "attempt to divide by zero" for a width of 0 with pixels present.
+  bool tick();
+  // The clustering result; the function objects and the histogram are dropped.
+  Clusters result() &&;
+  // The pixel at byte offset (x + y * width) * 4 (unsigned 32-bit index); absent for a negative
+  // coordinate or beyond the pixels. x is not compared with the width.
+  std::optional<Color> pixel_at(std::int32_t x, std::int32_t y) const;
+  // Moves cluster from wholly into cluster to, relabelling its pixels.
+  // Fatal: the index bounds error for an index beyond the clusters.
+  void combine_clusters(ClusterIndex from, ClusterIndex to);
+  // Merges from into to: plainly (to's residue grows by from's), or as a layer of its own
+  // (deepen: from keeps its pixels, which to gains as well; hollow: they are also recorded as
+  // to's hole).
+  // Fatal: the index bounds error for an index beyond the clusters.
+  void merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow);
+
+  // The area histogram of stage 2, sorted by area.
+  std::vector<Area> areas() const;
+  std::size_t areas_len() const noexcept { return hist_done_.size() + hist_pending_.size(); }
+  // A view of the clusters made so far.
+  ClustersView view() const {
+    return {pixels, clusters, pixel_cluster, output, width, height};
+  }
+
+ private:
+  // A cluster waiting for its area group: its pixel count when it was queued.
+  struct Queued {
+    std::size_t area = 0;
+    ClusterIndex index = 0;
+  };
+
+  void stage_1();
+  void visit_pixels(std::uint32_t begin, std::uint32_t stop);
+  void prepare_stage_2();
+  void stage_2();
+  void visit_group(std::size_t area);
+  void visit_cluster(ClusterIndex k, std::size_t area);
+  std::size_t& histogram_count(std::size_t area);
+  void histogram_enter(std::size_t area);
+
+  // The histogram: counts by area; the areas of the entries before the cursor, in order; the
+  // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
+  // cursor). Entries are only ever inserted beyond the cursor.
+  std::unordered_map<std::size_t, std::size_t> hist_count_;
+  std::vector<std::size_t> hist_done_;
+  std::vector<std::size_t> hist_pending_;
+  // Visits of stage 2 without scanning every cluster: the clusters that had pixels at the end
+  // of the pixel pass, sorted by (pixel count, index), with a read position; and the merge
+  // targets at their new pixel counts, as a min-heap by (area, index). A group of area A
+  // visits, in index order, the entries of area A of both whose cluster still has A pixels.
+  std::vector<Queued> queue_initial_;
+  std::size_t queue_initial_pos_ = 0;
+  std::vector<Queued> queue_grown_;
+  // Scratch lists of stage 2, kept to reuse their storage.
+  std::vector<ClusterIndex> scratch_neighbours_;
+  std::vector<NeighbourInfo> scratch_infos_;
+};
+
+// A running builder for callers that want progress and intermediate views.
+struct IncrementalBuilder {
+  std::unique_ptr<BuilderImpl> builder;
+
+  // Fatal (all three): the absent-value error when no builder is held.
+  bool tick();
+  ClustersView view() const;
+  // Takes the builder out and returns its result.
+  Clusters result();
+  // Percent done: 0 without a builder; stage 1 cursor * 50 / pixel count; stage 2
+  // 50 + cursor * 50 / histogram length; stage 3 100. Unsigned 32-bit arithmetic; a zero divisor
+  // gives 0 in stage 1 and 100 in stage 2.
+  std::uint32_t progress() const;
+};
+
+}  // namespace huemesh::color_clusters

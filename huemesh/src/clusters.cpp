@@ -1,0 +1,255 @@
+#include "huemesh/clusters.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <utility>
+
+#include "huemesh/fatal.hpp"
+#include "huemesh/shape/shape.hpp"
+#include "image/bit_rows.hpp"
+
+namespace huemesh {
+namespace {
+
+constexpr const char* kSource = "src/clusters";
+
+using clusters::Cluster;
+using clusters::Clusters;
+
+// The scan ends with "overflow" when the label it has just handed out is one below this. Labels
+// are 32 bits wide so that any image the core can index is split: a 16-bit map ran out at 65,534
+// separate specks.
+constexpr std::uint32_t kLabelLimit = std::numeric_limits<std::uint32_t>::max();
+
+// The single pass of to_clusters. Labels index the slots; a slot emptied by a merge stays in
+// place (the scan order of the survivors is the result's order) and is reused only when it is
+// the last label handed out.
+//
+// Labels are read only for the row being scanned and the row above it, so the label map keeps
+// just those two rows; a merge relabels the moved points that lie in them.
+class Labeller {
+ public:
+  Labeller(std::size_t width, bool connect_diagonal)
+      : width_(width), connect_diagonal_(connect_diagonal), rows_(2 * width, 0) {}
+
+  // The position (x, y) in row order; cur, up, left, upleft are its pixel and its neighbours
+  // (upleft only with diagonal connection).
+  void visit(std::size_t x, std::size_t y, bool cur, bool up, bool left, bool upleft) {
+    if (up && left) {
+      const std::uint32_t lu = label(x, y - 1);
+      const std::uint32_t ll = label(x - 1, y);
+      if (lu != ll) merge(lu, ll, y);
+    }
+    if (!cur) return;
+    const auto px = static_cast<std::int32_t>(x);
+    const auto py = static_cast<std::int32_t>(y);
+    rect_.add_x_y(px, py);
+    std::uint32_t l;
+    if (up) {
+      l = label(x, y - 1);
+    } else if (left) {
+      l = label(x - 1, y);
+    } else if (upleft) {
+      l = label(x - 1, y - 1);
+    } else {
+      new_cluster(x, y);
+      return;
+    }
+    label(x, y) = l;
+    slots_[l].add(px, py);
+  }
+
+  bool connect_diagonal() const noexcept { return connect_diagonal_; }
+
+  Clusters finish() && {
+    Clusters out;
+    out.rect = rect_;
+    std::size_t kept = 0;
+    for (const Cluster& c : slots_) kept += c.points.empty() ? 0 : 1;
+    out.clusters.reserve(kept);
+    for (Cluster& c : slots_) {
+      if (!c.points.empty()) out.clusters.push_back(std::move(c));
+    }
+    return out;
+  }
+
+ private:
+  std::uint32_t& label(std::size_t x, std::size_t y) noexcept {
+    return rows_[(y & 1) * width_ + x];
+  }
+
+  // Up's cluster u and left's cluster l meet: the one with fewer points moves into the other,
+  // ties going to u.
+  void merge(std::uint32_t u, std::uint32_t l, std::size_t y) {
+    if (slots_[l].points.size() <= slots_[u].points.size()) {
+      combine(l, u, y);
+      if (next_ > 0 && l == next_ - 1 && slots_.size() == next_) next_ = l;
+    } else {
+      combine(u, l, y);
+    }
+  }
+
+  void combine(std::uint32_t from, std::uint32_t into, std::size_t y) {
+    std::vector<PointI32> moved = std::move(slots_[from].points);
+    slots_[from].points = {};
+    for (const PointI32 p : moved) {
+      // Only the current row and the one above are read again.
+      const auto py = static_cast<std::size_t>(static_cast<std::uint32_t>(p.y));
+      if (py + 1 >= y) label(static_cast<std::size_t>(static_cast<std::uint32_t>(p.x)), py) = into;
+    }
+    Cluster& target = slots_[into];
+    target.points.insert(target.points.end(), moved.begin(), moved.end());
+    target.rect.merge(slots_[from].rect);
+  }
+
+  void new_cluster(std::size_t x, std::size_t y) {
+    const auto px = static_cast<std::int32_t>(x);
+    const auto py = static_cast<std::int32_t>(y);
+    Cluster c;
+    c.points.push_back({px, py});
+    c.rect = {px, py, wrapping_add(px, 1), wrapping_add(py, 1)};
+    if (next_ < slots_.size()) {
+      slots_[next_] = std::move(c);
+    } else {
+      slots_.push_back(std::move(c));
+    }
+    label(x, y) = next_;
+    if (next_ + 1 == kLabelLimit) fatal("overflow", kSource);
+    ++next_;
+  }
+
+  std::size_t width_;
+  bool connect_diagonal_;
+  std::vector<std::uint32_t> rows_;
+  std::vector<Cluster> slots_;
+  std::uint32_t next_ = 0;
+  BoundingRect rect_;
+};
+
+}  // namespace
+
+clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
+  if (width == 0 || height == 0) return {};
+  if (height > std::numeric_limits<std::size_t>::max() / width) fatal("capacity overflow", kSource);
+  // Every pixel is read; storage that falls short is the bit read's failure.
+  if (pixels.len() < width * height) fatal_absent(kSource);
+
+  Labeller labeller(width, connect_diagonal);
+  const auto blocks = pixels.blocks();
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::size_t base = y * width;
+    for (std::size_t x0 = 0; x0 < width; x0 += 32) {
+      const std::size_t n = std::min<std::size_t>(32, width - x0);
+      const std::uint32_t mask = bit_rows::low_mask(n);
+      // Bit j of each word belongs to position x0 + j.
+      const std::uint32_t cur = bit_rows::load32(blocks, base + x0) & mask;
+      const std::uint32_t left =
+          (x0 > 0 ? bit_rows::load32(blocks, base + x0 - 1) : cur << 1) & mask;
+      std::uint32_t up = 0;
+      std::uint32_t upleft = 0;
+      if (y > 0) {
+        up = bit_rows::load32(blocks, base - width + x0) & mask;
+        if (connect_diagonal) {
+          upleft = (x0 > 0 ? bit_rows::load32(blocks, base - width + x0 - 1) : up << 1) & mask;
+        }
+      }
+      // An unset position matters only with diagonal connection, and only where up and left
+      // are both set (they may touch diagonally there).
+      std::uint32_t todo = connect_diagonal ? cur | (up & left) : cur;
+      while (todo != 0) {
+        const int j = std::countr_zero(todo);
+        todo &= todo - 1;
+        const std::uint32_t bit = 1u << j;
+        labeller.visit(x0 + static_cast<std::size_t>(j), y, (cur & bit) != 0, (up & bit) != 0,
+                       (left & bit) != 0, (upleft & bit) != 0);
+      }
+    }
+  }
+  return std::move(labeller).finish();
+}
+
+namespace clusters {
+
+void Cluster::offset(std::int32_t dx, std::int32_t dy) noexcept {
+  for (PointI32& p : points) p = p + PointI32{dx, dy};
+  rect.left = wrapping_add(rect.left, dx);
+  rect.right = wrapping_add(rect.right, dx);
+  rect.top = wrapping_add(rect.top, dy);
+  rect.bottom = wrapping_add(rect.bottom, dy);
+}
+
+BinaryImage Cluster::to_binary_image() const {
+  // A negative width or height sign-extends to a size no image can have.
+  const auto w = static_cast<std::size_t>(static_cast<std::int64_t>(rect.width()));
+  const auto h = static_cast<std::size_t>(static_cast<std::int64_t>(rect.height()));
+  BinaryImage image = BinaryImage::new_w_h(w, h);
+  const PointI32 origin{rect.left, rect.top};
+  for (const PointI32 p : points) image.set_pixel_at(p - origin, true);
+  return image;
+}
+
+std::vector<PointI32> Cluster::boundary() const {
+  return Shape::image_boundary_list_transpose(to_binary_image(), false);
+}
+
+Clusters Cluster::break_cluster() && {
+  Clusters out;
+  std::move(*this).break_cluster_recursive(out);
+  return out;
+}
+
+void Cluster::break_cluster_recursive(Clusters& output) && {
+  BinaryImage image = to_binary_image();
+  const std::size_t w = image.width;
+  const std::size_t h = image.height;
+  // The image holds exactly w * h bits, so every read below is inside it.
+  const auto px = [&image](std::size_t x, std::size_t y) { return image.get_pixel_unchecked(x, y); };
+
+  bool cleared = false;
+  if (w >= 2 && h >= 3) {
+    // A bridge: two pixels set side by side, with one pixel above and the other below them on
+    // opposite sides (10/11/01 or 01/11/10). Cutting a bridge pixel that has a neighbour beyond
+    // the pair separates the two diagonal ends.
+    for (std::size_t y = 0; y + 2 < h && !cleared; ++y) {
+      for (std::size_t k = 0; k + 1 < w; ++k) {
+        const bool top_a = px(k, y);
+        if (top_a == px(k + 1, y)) continue;
+        if (!px(k, y + 1) || !px(k + 1, y + 1)) continue;
+        if (px(k, y + 2) == px(k + 1, y + 2) || px(k + 1, y + 2) != top_a) continue;
+        if (k + 2 < w && px(k + 2, y + 1)) {
+          image.set_pixel_unchecked(k + 1, y + 1, false);
+        } else if (k >= 1 && px(k - 1, y + 1)) {
+          image.set_pixel_unchecked(k, y + 1, false);
+        } else {
+          continue;
+        }
+        cleared = true;
+        break;
+      }
+    }
+  }
+
+  if (cleared) {
+    Clusters pieces = image.to_clusters(false);
+    bool all_large = true;
+    for (const Cluster& piece : pieces.clusters) all_large = all_large && piece.points.size() > 4;
+    if (all_large) {
+      image = {};
+      for (Cluster& piece : pieces.clusters) {
+        piece.offset(rect.left, rect.top);
+        std::move(piece).break_cluster_recursive(output);
+      }
+      return;
+    }
+  }
+  output.add_cluster(std::move(*this));
+}
+
+void Clusters::add_cluster(Cluster cluster) {
+  rect.merge(cluster.rect);
+  clusters.push_back(std::move(cluster));
+}
+
+}  // namespace clusters
+}  // namespace huemesh

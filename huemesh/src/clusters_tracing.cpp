@@ -1,0 +1,115 @@
+// Tracing one shape into a compound path: its outline, and the outline of every hole it
+// encloses, walked in opposite directions.
+
+#include <utility>
+#include <vector>
+
+#include "huemesh/clusters.hpp"
+#include "huemesh/fatal.hpp"
+
+namespace huemesh::clusters {
+namespace {
+
+[[maybe_unused]] constexpr const char* kSource = "src/clusters";
+
+// Curves bulge outward by an eighth of the distance between a segment's midpoint and that of
+// its neighbours.
+constexpr double kOutsetDivisor = 8.0;
+
+// One outline to trace: the shape drawn in an image of its own, and where that image's top-left
+// corner lies in the traced image.
+struct Outline {
+  BinaryImage image;
+  PointI32 offset;
+};
+
+// The shape with every hole filled in, followed by each hole in the order in which the regions
+// of unset pixels are found. A region of unset pixels that reaches the image's border is the
+// background around the shape, not a hole.
+std::vector<Outline> split_holes(const BinaryImage& image) {
+  std::vector<Outline> outlines;
+  outlines.push_back({image, {0, 0}});
+  const auto width = static_cast<std::int32_t>(image.width);
+  const auto height = static_cast<std::int32_t>(image.height);
+  const Clusters regions = image.negative().to_clusters(false);
+  for (const Cluster& region : regions.clusters) {
+    const BoundingRect& r = region.rect;
+    if (r.left == 0 || r.top == 0 || r.right == width || r.bottom == height) continue;
+    BinaryImage& filled = outlines.front().image;
+    for (const PointI32 p : region.points) filled.set_pixel_at(p, true);
+    outlines.push_back({region.to_binary_image(), {r.left, r.top}});
+  }
+  return outlines;
+}
+
+}  // namespace
+
+CompoundPath Cluster::to_compound_path(PathMode mode, double corner_threshold,
+                                       double length_threshold, std::size_t max_iterations,
+                                       double splice_threshold) const {
+  const BinaryImage image = to_binary_image();
+  return image_to_compound_path({rect.left, rect.top}, image, mode, corner_threshold,
+                                length_threshold, max_iterations, splice_threshold);
+}
+
+CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage& image,
+                                             PathMode mode, double corner_threshold,
+                                             double length_threshold,
+                                             std::size_t max_iterations,
+                                             double splice_threshold) {
+  CompoundPath compound;
+  if (mode == PathMode::Spline) {
+    std::vector<Spline> splines = image_to_splines(image, corner_threshold, length_threshold,
+                                                   max_iterations, splice_threshold);
+    compound.elements.reserve(splines.size());
+    const PointF64 shift = to_point_f64(offset);
+    for (Spline& spline : splines) {
+      for (PointF64& p : spline.points) p = p + shift;
+      compound.add_spline(std::move(spline));
+    }
+  } else {
+    std::vector<PathI32> paths = image_to_paths(image, mode);
+    compound.elements.reserve(paths.size());
+    for (PathI32& path : paths) {
+      path.offset(offset);
+      compound.add_path_i32(std::move(path));
+    }
+  }
+  return compound;
+}
+
+std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathMode mode) {
+  const std::vector<Outline> outlines = split_holes(image);
+  std::vector<PathI32> paths;
+  paths.reserve(outlines.size());
+  for (std::size_t k = 0; k < outlines.size(); ++k) {
+    // The outer outline clockwise, holes counter-clockwise.
+    PathI32 path = PathI32::image_to_path(outlines[k].image, k == 0, mode);
+    if (path.is_empty()) continue;
+    path.offset(outlines[k].offset);
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+std::vector<Spline> Cluster::image_to_splines(const BinaryImage& image, double corner_threshold,
+                                              double length_threshold,
+                                              std::size_t max_iterations,
+                                              double splice_threshold) {
+  const std::vector<Outline> outlines = split_holes(image);
+  std::vector<Spline> splines;
+  splines.reserve(outlines.size());
+  for (std::size_t k = 0; k < outlines.size(); ++k) {
+    Spline spline = Spline::from_image(outlines[k].image, k == 0, corner_threshold,
+                                       kOutsetDivisor, length_threshold, max_iterations,
+                                       splice_threshold);
+    // Fewer than 4 points hold no curve: a polygon of fewer than three corners.
+    if (spline.len() < 4) continue;
+    const PointF64 shift = to_point_f64(outlines[k].offset);
+    for (PointF64& p : spline.points) p = p + shift;
+    splines.push_back(std::move(spline));
+  }
+  return splines;
+}
+
+}  // namespace huemesh::clusters

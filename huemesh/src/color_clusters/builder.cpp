@@ -1,0 +1,369 @@
+#include "huemesh/color_clusters/builder.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "huemesh/fatal.hpp"
+
+namespace huemesh::color_clusters {
+namespace {
+
+constexpr const char* kSource = "src/color_clusters/builder";
+
+Color load(const std::uint8_t* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
+
+void reset_slot(Cluster& c) noexcept {
+  // The slot's storage is kept for the new cluster; only its contents are discarded.
+  c.pixels.clear();
+  c.hollow_pixels.clear();
+  c.rect = {};
+  c.hollow_count = 0;
+  c.merge_depth = 0;
+  c.totals = {};
+  c.residue_totals = {};
+  c.absorbed_by = 0;
+}
+
+// The pixel pass over pixels [begin, stop). Every index it forms is below the current pixel, so
+// once the pixel count is known all reads are in bounds: up exists for y > 0, left for x > 0.
+template <class Same>
+void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, std::uint32_t stop) {
+  if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  const std::uint8_t* px = b.pixels.data();
+  ClusterIndex* labels = b.pixel_cluster.data();
+  const std::size_t w = b.width;
+  const std::uint32_t key = b.key.to_u32();
+  const bool diagonal = b.connect_diagonal;
+  std::uint32_t x = begin % b.width;
+  std::uint32_t y = begin / b.width;
+  for (std::size_t i = begin; i < stop; ++i) {
+    const Color cur = load(px + i * 4);
+    const bool has_up = y > 0;
+    const bool has_left = x > 0;
+    const bool has_upleft = has_up && has_left;
+    Color up;
+    Color left;
+    Color upleft;
+    ClusterIndex up_idx = 0;
+    ClusterIndex left_idx = 0;
+    ClusterIndex upleft_idx = 0;
+    if (has_up) {
+      up = load(px + (i - w) * 4);
+      up_idx = labels[i - w];
+    }
+    if (has_left) {
+      left = load(px + (i - 1) * 4);
+      left_idx = labels[i - 1];
+    }
+    if (has_upleft) {
+      upleft = load(px + (i - w - 1) * 4);
+      upleft_idx = labels[i - w - 1];
+    }
+
+    // Merge step: the pixel bridges its left and upper clusters; the smaller one moves.
+    if (left_idx != up_idx && has_left && has_up && same(left, up) &&
+        (diagonal || (same(cur, left) && same(cur, up)))) {
+      ClusterIndex gone;
+      ClusterIndex kept;
+      if (b.clusters[left_idx].pixels.size() <= b.clusters[up_idx].pixels.size()) {
+        b.combine_clusters(left_idx, up_idx);
+        if (left_idx == b.next_index - 1 && b.clusters.size() == b.next_index) {
+          b.next_index = left_idx;  // the emptied last slot goes to the next new cluster
+        }
+        gone = left_idx;
+        kept = up_idx;
+        left_idx = up_idx;
+      } else {
+        b.combine_clusters(up_idx, left_idx);
+        gone = up_idx;
+        kept = left_idx;
+        up_idx = left_idx;
+      }
+      // The upper-left label was read before the merge; a pixel joined through it must not go
+      // to the cluster just emptied (whose slot may be handed out again).
+      if (upleft_idx == gone) upleft_idx = kept;
+    }
+
+    if (key != 0 && cur.to_u32() == key) {
+      if (!b.discard_key_pixels) {
+        b.clusters[0].add(static_cast<std::uint32_t>(i), cur, static_cast<std::int32_t>(x),
+                          static_cast<std::int32_t>(y));
+      }
+    } else {
+      ClusterIndex target = 0;
+      bool joined = true;
+      if (has_up && same(cur, up) && has_upleft && same(cur, upleft)) {
+        target = up_idx;
+      } else if (has_left && same(cur, left) && has_upleft && same(cur, upleft)) {
+        target = left_idx;
+      } else if (diagonal && has_upleft && same(cur, upleft)) {
+        target = upleft_idx;
+      } else {
+        joined = false;
+      }
+      if (!joined) {
+        target = b.next_index;
+        if (target < b.clusters.size()) {
+          reset_slot(b.clusters[target]);
+        } else {
+          b.clusters.emplace_back();
+        }
+        b.next_index += 1;
+      }
+      labels[i] = target;
+      b.clusters[target].add(static_cast<std::uint32_t>(i), cur, static_cast<std::int32_t>(x),
+                             static_cast<std::int32_t>(y));
+    }
+
+    if (++x == b.width) {
+      x = 0;
+      ++y;
+    }
+  }
+}
+
+// Appends the pixels of from to to and relabels them.
+void move_pixels(std::vector<ClusterIndex>& labels, const Cluster& from, Cluster& to,
+                 ClusterIndex to_index) {
+  for (std::uint32_t p : from.pixels) checked_at(labels, p, kSource) = to_index;
+  to.pixels.insert(to.pixels.end(), from.pixels.begin(), from.pixels.end());
+  to.totals.merge(from.totals);
+  to.rect.merge(from.rect);
+}
+
+}  // namespace
+
+Builder Builder::same(SameColorFn f) && {
+  same_ = std::move(f);
+  return std::move(*this);
+}
+
+Builder Builder::diff(ColorDiffFn f) && {
+  diff_ = std::move(f);
+  return std::move(*this);
+}
+
+Builder Builder::deepen(LayerFn f) && {
+  deepen_ = std::move(f);
+  return std::move(*this);
+}
+
+Builder Builder::hollow(LayerFn f) && {
+  hollow_ = std::move(f);
+  return std::move(*this);
+}
+
+Builder Builder::from(ColorImage picture) && {
+  image = std::move(picture);
+  return std::move(*this);
+}
+
+std::unique_ptr<BuilderImpl> Builder::start() && {
+  return std::make_unique<BuilderImpl>(BuilderImpl::from(std::move(*this)));
+}
+
+Clusters Builder::run() && {
+  BuilderImpl b = BuilderImpl::from(std::move(*this));
+  while (!b.tick()) {
+  }
+  return std::move(b).result();
+}
+
+BuilderImpl BuilderImpl::from(Builder builder) {
+  if (!builder.image) fatal_absent(kSource);
+  if (!builder.same_) fatal_absent(kSource);
+  if (!builder.diff_) fatal_absent(kSource);
+  if (!builder.deepen_) fatal_absent(kSource);
+  if (!builder.hollow_) fatal_absent(kSource);
+  // A batch of 0 would never finish and a negative one would run the cursor backwards.
+  check(builder.tick_batch > 0, "tick_batch > 0", kSource);
+  BuilderImpl b;
+  ColorImage& image = *builder.image;
+  b.pixels = std::move(image.pixels);
+  b.clusters.emplace_back();
+  b.pixel_cluster.assign(b.pixels.size() / 4, 0);
+  b.same = std::move(builder.same_);
+  b.diff = std::move(builder.diff_);
+  b.deepen = std::move(builder.deepen_);
+  b.hollow = std::move(builder.hollow_);
+  b.merge_area_limit = builder.merge_area_limit;
+  b.tick_batch = builder.tick_batch;
+  b.key = builder.key;
+  b.width = static_cast<std::uint32_t>(image.width);
+  b.height = static_cast<std::uint32_t>(image.height);
+  b.connect_diagonal = builder.connect_diagonal;
+  b.discard_key_pixels = builder.discard_key_pixels;
+  return b;
+}
+
+bool BuilderImpl::tick() {
+  switch (stage) {
+    case 1:
+      stage_1();
+      return false;
+    case 2:
+      stage_2();
+      return false;
+    default:
+      return true;
+  }
+}
+
+Clusters BuilderImpl::result() && {
+  return Clusters{std::move(pixels), std::move(clusters), std::move(pixel_cluster),
+                  std::move(output), width, height};
+}
+
+std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const {
+  if (x < 0 || y < 0) return std::nullopt;
+  const std::uint32_t index =
+      static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(y) * width;
+  const std::size_t at = std::size_t{index} * 4;
+  if (at >= pixels.size()) return std::nullopt;
+  if (at + 3 >= pixels.size()) [[unlikely]] fatal_index(at + 3, pixels.size(), kSource);
+  return load(pixels.data() + at);
+}
+
+void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
+  check(from != to, "from != to", kSource);
+  Cluster& f = clusters[from];
+  move_pixels(pixel_cluster, f, clusters[to], to);
+  // Released rather than cleared: merged-away slots stay empty for the rest of the run.
+  std::vector<std::uint32_t>().swap(f.pixels);
+  f.rect = {};
+  f.totals = {};
+}
+
+void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
+                                     bool hollow_it) {
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
+  if (!deepen_it) {
+    clusters[to].residue_totals.merge(clusters[from].residue_totals);
+    combine_clusters(from, to);
+    return;
+  }
+  check(from != to, "from != to", kSource);
+  // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
+  Cluster& f = clusters[from];
+  Cluster& t = clusters[to];
+  move_pixels(pixel_cluster, f, t, to);
+  if (hollow_it) {
+    t.hollow_pixels.insert(t.hollow_pixels.end(), f.pixels.begin(), f.pixels.end());
+    t.hollow_count += 1;
+  }
+  f.absorbed_by = to;
+  t.merge_depth += 1;
+}
+
+std::vector<Area> BuilderImpl::areas() const {
+  std::vector<Area> out;
+  out.reserve(areas_len());
+  std::vector<std::size_t> pending = hist_pending_;
+  std::sort(pending.begin(), pending.end());
+  for (std::size_t area : hist_done_) out.push_back({area, hist_count_.at(area)});
+  for (std::size_t area : pending) out.push_back({area, hist_count_.at(area)});
+  return out;
+}
+
+void BuilderImpl::stage_1() {
+  const auto batch = static_cast<std::uint32_t>(tick_batch);
+  const std::uint32_t end = cursor + batch;
+  const std::size_t count = pixel_cluster.size();
+  if (cursor < end && cursor < count) {
+    const auto stop = static_cast<std::uint32_t>(std::min<std::size_t>(end, count));
+    visit_pixels(cursor, stop);
+  }
+  cursor += batch;
+  if (cursor < count) return;
+  prepare_stage_2();
+}
+
+void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
+  visit_pixels_with(*this, same, begin, stop);
+}
+
+void BuilderImpl::prepare_stage_2() {
+  for (Cluster& c : clusters) c.residue_totals = c.totals;
+  hist_count_.clear();
+  for (const Cluster& c : clusters) {
+    if (!c.pixels.empty()) ++hist_count_[c.pixels.size()];
+  }
+  hist_done_.clear();
+  hist_pending_.clear();
+  for (const auto& [area, count] : hist_count_) hist_pending_.push_back(area);
+  // Sorted ascending, the list is already a min-heap.
+  std::sort(hist_pending_.begin(), hist_pending_.end());
+
+  if (merge_area_limit == 0) {
+    struct Keyed {
+      std::uint64_t key;
+      ClusterIndex index;
+    };
+    std::vector<Keyed> order;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+      const std::size_t n = clusters[k].pixels.size();
+      if (n == 0) continue;
+      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, static_cast<ClusterIndex>(k)});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (const Keyed& e : order) output.push_back(e.index);
+    stage = 3;
+    return;
+  }
+
+  queue_initial_.clear();
+  queue_initial_pos_ = 0;
+  queue_grown_.clear();
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    const std::size_t n = clusters[k].pixels.size();
+    if (n != 0) queue_initial_.push_back({n, static_cast<ClusterIndex>(k)});
+  }
+  std::stable_sort(queue_initial_.begin(), queue_initial_.end(),
+                   [](const Queued& a, const Queued& b) { return a.area < b.area; });
+  stage = 2;
+  cursor = 0;
+}
+
+}  // namespace huemesh::color_clusters
+
+namespace huemesh::color_clusters {
+
+bool IncrementalBuilder::tick() {
+  if (!builder) fatal_absent(kSource);
+  return builder->tick();
+}
+
+ClustersView IncrementalBuilder::view() const {
+  if (!builder) fatal_absent(kSource);
+  return builder->view();
+}
+
+Clusters IncrementalBuilder::result() {
+  if (!builder) fatal_absent(kSource);
+  std::unique_ptr<BuilderImpl> held = std::move(builder);
+  return std::move(*held).result();
+}
+
+std::uint32_t IncrementalBuilder::progress() const {
+  if (!builder) return 0;
+  const BuilderImpl& b = *builder;
+  switch (b.stage) {
+    case 1: {
+      const auto count = static_cast<std::uint32_t>(b.pixel_cluster.size());
+      return count == 0 ? 0 : b.cursor * 50u / count;
+    }
+    case 2: {
+      const auto len = static_cast<std::uint32_t>(b.areas_len());
+      return len == 0 ? 100 : 50u + b.cursor * 50u / len;
+    }
+    default:
+      return 100;
+  }
+}
+
+}  // namespace huemesh::color_clusters

@@ -1,0 +1,131 @@
+#include "huemesh/color_clusters/cluster.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "huemesh/color_clusters/builder.hpp"
+#include "huemesh/color_clusters/container.hpp"
+#include "huemesh/fatal.hpp"
+
+namespace huemesh::color_clusters {
+namespace {
+
+constexpr const char* kSource = "src/color_clusters/cluster";
+
+}  // namespace
+
+Color ColorTotals::average() const {
+  if (count == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  return {static_cast<std::uint8_t>(r / count), static_cast<std::uint8_t>(g / count),
+          static_cast<std::uint8_t>(b / count), static_cast<std::uint8_t>(a / count)};
+}
+
+BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
+  BinaryImage image = BinaryImage::new_w_h(static_cast<std::size_t>(std::int64_t{rect.width()}),
+                                           static_cast<std::size_t>(std::int64_t{rect.height()}));
+  const auto image_width = static_cast<std::int64_t>(image.width);
+  const std::size_t bits = image.pixels.len();
+  const auto bit_of = [&](std::uint32_t index) -> std::size_t {
+    // Pixel indices are below 2^31 in every picture the builder makes; they divide as signed.
+    const auto p = static_cast<std::int32_t>(index);
+    if (width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+    if (width == -1 && p == std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
+      fatal("attempt to divide with overflow", kSource);
+    }
+    const std::int64_t x = p % width;
+    const std::int64_t y = p / width;
+    const std::int64_t bit = (y - rect.top) * image_width + (x - rect.left);
+    const auto at = static_cast<std::size_t>(bit);  // negative ones become huge and fail below
+    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
+    return at;
+  };
+  for (std::uint32_t p : pixels) image.pixels.set_unchecked(bit_of(p), true);
+  if (hole) {
+    for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
+  }
+  return image;
+}
+
+BinaryImage Cluster::to_image(const ClustersView& view) const {
+  return to_image_with_hole(static_cast<std::int32_t>(view.width), true);
+}
+
+Shape Cluster::to_shape(const ClustersView& view) const { return Shape{to_image(view)}; }
+
+std::vector<ClusterIndex> Cluster::neighbours(const ClustersView& view) const {
+  std::vector<ClusterIndex> out;
+  neighbours_into(view.pixel_cluster, view.width, view.height, out);
+  return out;
+}
+
+std::vector<ClusterIndex> Cluster::neighbours_internal(const BuilderImpl& builder) const {
+  std::vector<ClusterIndex> out;
+  neighbours_into(builder.pixel_cluster, builder.width, builder.height, out);
+  return out;
+}
+
+void Cluster::neighbours_into(std::span<const ClusterIndex> pixel_cluster, std::uint32_t width,
+                              std::uint32_t height, std::vector<ClusterIndex>& out) const {
+  out.clear();
+  const std::size_t len = pixel_cluster.size();
+  if (pixels.empty()) [[unlikely]] fatal_index(0, 0, kSource);
+  if (pixels[0] >= len) [[unlikely]] fatal_index(pixels[0], len, kSource);
+  if (width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  const ClusterIndex own = pixel_cluster[pixels[0]];
+  const std::uint32_t last_row = height - 1u;  // wraps for height 0, as the bounds then decide
+  const std::uint32_t last_column = width - 1u;
+  // Runs of the same foreign label are common along a border; a repeat of the last label found
+  // is dropped at once, the rest by the sort.
+  ClusterIndex last = 0;
+  const auto look = [&](std::size_t q) {
+    if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
+    const ClusterIndex v = pixel_cluster[q];
+    if (v != 0 && v != own && v != last) {
+      out.push_back(v);
+      last = v;
+    }
+  };
+  for (std::uint32_t p : pixels) {
+    if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
+    const std::uint32_t x = p % width;
+    const std::uint32_t y = p / width;
+    if (y > 0) look(std::size_t{p} - width);
+    if (y < last_row) look(std::size_t{p} + width);
+    if (x > 0) look(std::size_t{p} - 1);
+    if (x < last_column) look(std::size_t{p} + 1);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image) const {
+  const Color c = residue_color();
+  if (pixels.empty()) return;
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  const std::uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+  for (std::uint32_t p : pixels) {
+    const std::size_t x = p % view.width;
+    const std::size_t y = p / view.width;
+    const std::size_t at = (image.width * y + x) * 4;
+    for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+  }
+}
+
+void Cluster::render_to_color_image_with_color(const ClustersView& view, ColorImage& image,
+                                               Color c) const {
+  if (pixels.empty()) return;
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  for (std::uint32_t p : pixels) image.set_pixel(p % view.width, p / view.width, c);
+}
+
+void Cluster::render_to_binary_image(const ClustersView& view, BinaryImage& image) const {
+  if (pixels.empty()) return;
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  for (std::uint32_t p : pixels) {
+    const std::size_t x = p % view.width;
+    const std::size_t y = p / view.width;
+    image.set_pixel_index(image.width * y + x, true);
+  }
+}
+
+}  // namespace huemesh::color_clusters

@@ -1,0 +1,70 @@
+#pragma once
+// Word-at-a-time reading of the rows of a one-bit image, for the scanners that look at 32
+// pixels at once. Internal to the core.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "huemesh/image/binary_image.hpp"
+#include "huemesh/point.hpp"
+
+namespace huemesh::bit_rows {
+
+// The 32 bits from bit index i on (bit j of the result is bit i + j of the vector); blocks beyond
+// the storage read as 0, so a load near the end never leaves the vector.
+inline std::uint32_t load32(std::span<const std::uint32_t> blocks, std::size_t i) noexcept {
+  const std::size_t b = i >> 5;
+  const unsigned s = static_cast<unsigned>(i & 31);
+  const std::uint32_t lo = b < blocks.size() ? blocks[b] : 0u;
+  if (s == 0) return lo;
+  const std::uint32_t hi = b + 1 < blocks.size() ? blocks[b + 1] : 0u;
+  return (lo >> s) | (hi << (32 - s));
+}
+
+// The n lowest bits set (n from 0 to 32).
+constexpr std::uint32_t low_mask(std::size_t n) noexcept {
+  return n >= 32 ? ~0u : (1u << n) - 1u;
+}
+
+// The image's size as the scanners see it: width and height taken as signed 32-bit values.
+struct Extent {
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+
+  explicit Extent(const BinaryImage& image) noexcept
+      : w(static_cast<std::int32_t>(static_cast<std::uint32_t>(image.width))),
+        h(static_cast<std::int32_t>(static_cast<std::uint32_t>(image.height))) {}
+
+  bool is_empty() const noexcept { return w < 1 || h < 1; }
+  // Whether the bit storage holds every pixel the scanners may read (one past the largest
+  // index); only then may they read without checks.
+  bool covered_by(const BinaryImage& image) const noexcept {
+    if (is_empty()) return true;
+    const std::size_t last = static_cast<std::size_t>(h - 1) * image.width + static_cast<std::size_t>(w);
+    return image.pixels.len() >= last;
+  }
+};
+
+// The top-most, then left-most, set pixel; absent when there is none. Requires an extent covered
+// by the storage.
+inline std::optional<PointI32> first_set_pixel(const BinaryImage& image, Extent e) noexcept {
+  if (e.is_empty()) return std::nullopt;
+  const auto blocks = image.pixels.blocks();
+  const auto w = static_cast<std::size_t>(e.w);
+  for (std::int32_t y = 0; y < e.h; ++y) {
+    const std::size_t base = static_cast<std::size_t>(y) * image.width;
+    for (std::size_t x0 = 0; x0 < w; x0 += 32) {
+      const std::uint32_t bits = load32(blocks, base + x0) & low_mask(w - x0);
+      if (bits != 0) {
+        const auto x = x0 + static_cast<std::size_t>(std::countr_zero(bits));
+        return PointI32{static_cast<std::int32_t>(x), y};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace huemesh::bit_rows

@@ -1,0 +1,251 @@
+#include "huemesh/path/walker.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <string>
+
+#include "../image/bit_rows.hpp"
+#include "huemesh/fatal.hpp"
+#include "huemesh/path/paths.hpp"
+
+namespace huemesh {
+namespace {
+
+constexpr const char* kSource = "src/path/walker";
+
+constexpr PointI32 kDirections[8] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                     {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+constexpr std::uint32_t kClockwiseOrder[4] = {0, 2, 4, 6};
+constexpr std::uint32_t kCounterClockwiseOrder[4] = {6, 4, 2, 0};
+constexpr std::uint64_t kMinStepLimit = 1'000'000;
+
+[[noreturn]] void bad_dir(std::uint32_t direction) {
+  fatal("bad dir " + std::to_string(direction), kSource);
+}
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return a * b;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                          : a + b;
+}
+
+// Pixel reads of one walk step: outside the image is unset. When the storage covers the image
+// (every image the core makes), reads inside need no check.
+class Pixels {
+ public:
+  explicit Pixels(const BinaryImage& image) noexcept
+      : image_(image), extent_(image), covered_(extent_.covered_by(image)) {}
+
+  bool at(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= extent_.w || y >= extent_.h) return false;
+    const std::size_t i = static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x);
+    if (!covered_ && i >= image_.pixels.len()) [[unlikely]] fatal_absent(kSource);
+    return image_.pixels.get_unchecked(i);
+  }
+
+  bool covered() const noexcept { return covered_; }
+  const bit_rows::Extent& extent() const noexcept { return extent_; }
+
+  // Up to 32 pixels of row y from column x on (bit j is column x + j), n of them, all inside the
+  // row; 0 for a row outside the image. Only for covered images.
+  std::uint32_t row_bits(std::int32_t y, std::int32_t x, std::int32_t n) const noexcept {
+    if (y < 0 || y >= extent_.h) return 0;
+    const std::size_t i = static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x);
+    return bit_rows::load32(image_.pixels.blocks(), i) & bit_rows::low_mask(static_cast<std::size_t>(n));
+  }
+
+ private:
+  const BinaryImage& image_;
+  bit_rows::Extent extent_;
+  bool covered_;
+};
+
+// The four pixels around corner c as bits: 1 up-left, 2 up-right, 4 down-left, 8 down-right.
+unsigned corner_pixels(const Pixels& px, PointI32 c) {
+  const std::int32_t left = wrapping_sub(c.x, 1);
+  const std::int32_t up = wrapping_sub(c.y, 1);
+  return (px.at(left, up) ? 1u : 0u) | (px.at(c.x, up) ? 2u : 0u) | (px.at(left, c.y) ? 4u : 0u) |
+         (px.at(c.x, c.y) ? 8u : 0u);
+}
+
+// Whether the edge leaving the corner in an even direction is a boundary edge, its two side
+// pixels differing (one set, the other unset or outside): the side-pixel table as bit pairs.
+bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
+  constexpr unsigned kSides[8] = {1u | 2u, 0, 8u | 2u, 0, 4u | 8u, 0, 4u | 1u, 0};
+  const unsigned sides = pixels & kSides[direction];
+  return sides != 0 && sides != kSides[direction];
+}
+
+// How many more unit moves a horizontal run takes from corner c, having just arrived at c by a
+// move in direction (2 right or 6 left); the walk turns at the corner after them.
+//
+// Moving right, and moving left clockwise, the walk goes on exactly while the column ahead of the
+// corner repeats the pair of pixels (above, below) that the last edge ran between: otherwise a
+// turn comes first in the candidate order, or the edge ahead is no boundary. Moving left
+// counter-clockwise, left is the first candidate, so the walk goes on while the column ahead
+// holds a boundary edge at all. The columns outside the image hold no boundary edge, so each
+// run ends inside it.
+std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t direction, bool clockwise) {
+  const std::int32_t w = px.extent().w;
+  const std::int32_t above = wrapping_sub(c.y, 1);
+  const std::int32_t below = c.y;
+  if (direction == 2) {
+    // The last edge ran between the pixels of column c.x - 1.
+    const std::uint32_t u0 = px.at(c.x - 1, above) ? ~0u : 0u;
+    const std::uint32_t l0 = px.at(c.x - 1, below) ? ~0u : 0u;
+    std::int32_t col = c.x;
+    while (col < w) {
+      const std::int32_t n = std::min<std::int32_t>(32, w - col);
+      const std::uint32_t mask = bit_rows::low_mask(static_cast<std::size_t>(n));
+      const std::uint32_t diff =
+          ((px.row_bits(above, col, n) ^ u0) | (px.row_bits(below, col, n) ^ l0)) & mask;
+      if (diff != 0) return col + std::countr_zero(diff) - c.x;
+      col += n;
+    }
+    return w - c.x;
+  }
+  // Moving left: the last edge ran between the pixels of column c.x; the column ahead is c.x - 1.
+  const std::uint32_t u0 = px.at(c.x, above) ? ~0u : 0u;
+  const std::uint32_t l0 = px.at(c.x, below) ? ~0u : 0u;
+  const std::int32_t first = c.x - 1;
+  std::int32_t col = first;
+  while (col >= 0) {
+    const std::int32_t lo = std::max<std::int32_t>(0, col - 31);
+    const std::int32_t n = col - lo + 1;
+    const std::uint32_t mask = bit_rows::low_mask(static_cast<std::size_t>(n));
+    const std::uint32_t ub = px.row_bits(above, lo, n);
+    const std::uint32_t lb = px.row_bits(below, lo, n);
+    const std::uint32_t stop = clockwise ? ((ub ^ u0) | (lb ^ l0)) & mask : ~(ub ^ lb) & mask;
+    if (stop != 0) return first - (lo + 31 - std::countl_zero(stop));
+    col = lo - 1;
+  }
+  return first + 1;
+}
+
+}  // namespace
+
+PathWalker::PathWalker(const BinaryImage& image_in, PointI32 start_in, bool clockwise_in)
+    : start(start_in),
+      curr(start_in),
+      prev(start_in),
+      prev_prev(start_in),
+      image(&image_in),
+      clockwise(clockwise_in) {}
+
+PointI32 PathWalker::dir_vec(std::uint32_t direction) {
+  if (direction >= 8) bad_dir(direction);
+  return kDirections[direction];
+}
+
+PointI32 PathWalker::ahead_of(PointI32 point, std::uint32_t direction) {
+  return point + dir_vec(direction);
+}
+
+std::pair<PointI32, PointI32> PathWalker::side_vecs(std::uint32_t direction) {
+  switch (direction) {
+    case 0:
+      return {{-1, -1}, {0, -1}};
+    case 2:
+      return {{0, 0}, {0, -1}};
+    case 4:
+      return {{-1, 0}, {0, 0}};
+    case 6:
+      return {{-1, 0}, {-1, -1}};
+    default:
+      bad_dir(direction);
+  }
+}
+
+std::size_t PathWalker::count_neighbours_for(PointI32 point) const {
+  const Pixels px(*image);
+  std::size_t count = 0;
+  for (const std::uint32_t d : kClockwiseOrder) {
+    const PointI32 q = point + kDirections[d];
+    if (px.at(q.x, q.y)) ++count;
+  }
+  return count;
+}
+
+std::uint64_t PathWalker::step_limit(const BinaryImage& image) noexcept {
+  const std::uint64_t w = image.width;
+  const std::uint64_t h = image.height;
+  const std::uint64_t edges =
+      saturating_add(saturating_add(saturating_mul(2, saturating_mul(w, h)), w), h);
+  return std::max(kMinStepLimit, edges);
+}
+
+std::optional<PointI32> PathWalker::next() {
+  if (first) {
+    first = false;
+    return start;
+  }
+  if (curr == start && steps != 0) return std::nullopt;
+
+  const Pixels px(*image);
+  const auto& order = clockwise ? kClockwiseOrder : kCounterClockwiseOrder;
+  bool moved = false;
+  std::uint32_t moved_direction = 0;
+  for (;;) {
+    std::uint32_t direction = 8;
+    const unsigned around = corner_pixels(px, curr);
+    for (const std::uint32_t d : order) {
+      const PointI32 target = curr + kDirections[d];
+      if (target == prev || target == prev_prev) continue;
+      if (is_boundary_edge(around, d)) {
+        direction = d;
+        break;
+      }
+    }
+    if (direction == 8) fatal("no way to go?", kSource);
+
+    if (moved && direction != moved_direction) {
+      if (steps > step_limit(*image)) {
+        fatal("STUCK: shape should be broken down first without diagonally connected component",
+              kSource);
+      }
+      return curr;
+    }
+
+    const PointI32 step = kDirections[direction];
+    prev_prev = prev;
+    prev = curr;
+    curr = curr + step;
+    ++steps;
+    moved = true;
+    moved_direction = direction;
+
+    // Long horizontal edges are taken a word of pixels at a time.
+    if ((direction == 2 || direction == 6) && px.covered()) {
+      const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
+      if (more > 0) {
+        curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
+        prev = {wrapping_sub(curr.x, step.x), curr.y};
+        prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
+        steps += static_cast<std::uint64_t>(more);
+      }
+    }
+  }
+}
+
+template <>
+PathI32 PathI32::image_to_path_baseline(const BinaryImage& image, bool clockwise) {
+  // Only the first boundary pixel is needed, and it is the first set pixel: find it without
+  // building the boundary image.
+  const bit_rows::Extent extent(image);
+  if (!extent.covered_by(image)) fatal_absent(kSource);
+  const std::optional<PointI32> first = bit_rows::first_set_pixel(image, extent);
+  PathI32 out;
+  if (!first) return out;
+  PathWalker walker(image, *first, clockwise);
+  while (const std::optional<PointI32> p = walker.next()) out.add(*p);
+  return out;
+}
+
+}  // namespace huemesh

@@ -1,0 +1,264 @@
+// The builder against its plain transcription (reference_builder.hpp) on many random pictures
+// and settings: the same state after every tick, and the same calls of the function objects in
+// the same order with the same arguments.
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "huemesh/color_clusters/builder.hpp"
+#include "huemesh/color_clusters/runner.hpp"
+#include "reference_builder.hpp"
+#include "test_support.hpp"
+
+namespace huemesh::color_clusters {
+namespace {
+
+constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
+
+struct Rng {
+  std::uint64_t state;
+  std::uint64_t next() {  // splitmix64
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+  bool chance(std::uint32_t percent) { return below(100) < percent; }
+  template <class T>
+  T pick(std::initializer_list<T> list) {
+    return *(list.begin() + below(static_cast<std::uint32_t>(list.size())));
+  }
+};
+
+// Patches of a small palette with near-twins of its colours, so that the same-colour test, the
+// merge step and the diagonal rule all meet interesting neighbourhoods.
+ColorImage random_picture(Rng& rng, std::size_t w, std::size_t h, std::vector<Color>& palette) {
+  palette.clear();
+  const std::uint32_t n = 1 + rng.below(6);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const auto byte = [&] { return static_cast<std::uint8_t>(rng.below(256)); };
+    palette.push_back({byte(), byte(), byte(), rng.chance(80) ? std::uint8_t{255} : byte()});
+    if (rng.chance(50)) {
+      Color twin = palette.back();
+      twin.r = static_cast<std::uint8_t>(twin.r + rng.below(9));
+      twin.b = static_cast<std::uint8_t>(twin.b ^ rng.below(4));
+      palette.push_back(twin);
+    }
+  }
+  const std::uint32_t coherence = rng.pick({20u, 50u, 75u, 90u});
+  ColorImage image = ColorImage::new_w_h(w, h);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      Color c = palette[rng.below(static_cast<std::uint32_t>(palette.size()))];
+      if (rng.chance(coherence)) {
+        if (x > 0 && (y == 0 || rng.chance(50))) {
+          c = image.get_pixel(x - 1, y);
+        } else if (y > 0) {
+          c = image.get_pixel(x, y - 1);
+        }
+      }
+      image.set_pixel(x, y, c);
+    }
+  }
+  return image;
+}
+
+struct Case {
+  std::uint32_t merge_area_limit;
+  std::int32_t tick_batch;
+  Color key;
+  bool connect_diagonal;
+  bool discard_key_pixels;
+  std::int32_t shift;
+  std::int32_t tolerance;
+  RunnerSettings deepen_settings;
+  bool own_deepen;  // a deepen answer that ignores the area tests
+  std::uint64_t own_seed;
+};
+
+std::string describe(const Case& c, const ColorImage& image) {
+  std::ostringstream s;
+  s << image.width << "x" << image.height << " limit " << c.merge_area_limit << " batch "
+    << c.tick_batch << " key " << c.key.to_u32() << " diagonal " << c.connect_diagonal
+    << " discard " << c.discard_key_pixels << " shift " << c.shift << " tolerance "
+    << c.tolerance << " min " << c.deepen_settings.min_patch_area << " max "
+    << c.deepen_settings.max_patch_area << " diff " << c.deepen_settings.deepen_min_diff
+    << " hollow " << c.deepen_settings.hollow_max_neighbours << " own " << c.own_deepen;
+  return s.str();
+}
+
+using Log = std::vector<std::string>;
+
+std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c,
+                        std::span<const NeighbourInfo> list, bool answer) {
+  std::ostringstream s;
+  s << name << " " << (&c - b.clusters.data()) << " stage " << b.stage << " cursor " << b.cursor
+    << " :";
+  for (const NeighbourInfo& e : list) s << " " << e.index << "/" << e.diff;
+  s << " -> " << answer;
+  return s.str();
+}
+
+// A builder whose function objects log every call into log.
+Builder make_builder(const ColorImage& image, const Case& c, Log* log) {
+  Builder b;
+  b.image = image;
+  b.merge_area_limit = c.merge_area_limit;
+  b.tick_batch = c.tick_batch;
+  b.key = c.key;
+  b.connect_diagonal = c.connect_diagonal;
+  b.discard_key_pixels = c.discard_key_pixels;
+  const SameColor same{c.shift, c.tolerance};
+  const Deepen deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
+                      c.deepen_settings.deepen_min_diff};
+  const Hollow hollow{c.deepen_settings.hollow_max_neighbours};
+  const bool own = c.own_deepen;
+  const std::uint64_t seed = c.own_seed;
+  return std::move(b)
+      .same([same, log](Color x, Color y) {
+        const bool r = same(x, y);
+        log->push_back("same " + std::to_string(x.to_u32()) + " " + std::to_string(y.to_u32()) +
+                       " " + std::to_string(r));
+        return r;
+      })
+      .diff([log](Color x, Color y) {
+        const std::int32_t r = color_diff(x, y);
+        log->push_back("diff " + std::to_string(x.to_u32()) + " " + std::to_string(y.to_u32()));
+        return r;
+      })
+      .deepen([deepen, own, seed, log](const BuilderImpl& bi, const Cluster& cl,
+                                       std::span<const NeighbourInfo> list) {
+        bool r;
+        if (own) {
+          const auto k = static_cast<std::uint64_t>(&cl - bi.clusters.data());
+          r = ((k * 0x9e3779b97f4a7c15u + seed) >> 61) < 3;
+        } else {
+          r = deepen(bi, cl, list);
+        }
+        log->push_back(layer_entry("deepen", bi, cl, list, r));
+        return r;
+      })
+      .hollow([hollow, log](const BuilderImpl& bi, const Cluster& cl,
+                            std::span<const NeighbourInfo> list) {
+        const bool r = hollow(bi, cl, list);
+        log->push_back(layer_entry("hollow", bi, cl, list, r));
+        return r;
+      });
+}
+
+// Runs both builders tick by tick. Returns the number of ticks; adds a failure at the first
+// difference.
+int compare_runs(const ColorImage& image, const Case& c, const std::string& what) {
+  SCOPED_TRACE(what);
+  Log fast_log;
+  Log plain_log;
+  BuilderImpl fast = BuilderImpl::from(make_builder(image, c, &fast_log));
+  BuilderImpl plain = BuilderImpl::from(make_builder(image, c, &plain_log));
+  reference::ReferenceBuilder ref(plain);
+  for (int ticks = 1; ticks < 1000000; ++ticks) {
+    const bool fast_done = fast.tick();
+    const bool plain_done = ref.tick();
+    SCOPED_TRACE("tick " + std::to_string(ticks));
+    EXPECT_EQ(fast_done, plain_done);
+    EXPECT_EQ(fast.stage, plain.stage);
+    EXPECT_EQ(fast.cursor, plain.cursor);
+    EXPECT_EQ(fast.next_index, plain.next_index);
+    EXPECT_EQ(fast.output, plain.output);
+    EXPECT_EQ(fast.pixel_cluster, plain.pixel_cluster);
+    EXPECT_TRUE(fast.clusters == plain.clusters);
+    if (fast.stage != 1) {
+      EXPECT_EQ(fast.areas(), ref.areas());
+      EXPECT_EQ(fast.areas_len(), ref.areas().size());
+    }
+    if (::testing::Test::HasFailure()) return ticks;
+    if (fast_done || plain_done) {
+      EXPECT_EQ(fast_log, plain_log);
+      return ticks;
+    }
+  }
+  ADD_FAILURE() << "no end";
+  return 0;
+}
+
+Case random_case(Rng& rng, const ColorImage& image, const std::vector<Color>& palette,
+                 bool with_perimeter) {
+  Case c{};
+  c.merge_area_limit = rng.pick({kNoLimit, kNoLimit, kNoLimit, 0u, 1u, 3u, 8u, 64u});
+  // Small batches on small pictures only: every tick compares the whole state.
+  c.tick_batch = image.width * image.height < 1000 ? rng.pick({1, 7, 64, 25600})
+                                                    : rng.pick({200, 25600});
+  if (rng.chance(40)) {
+    c.key = palette[rng.below(static_cast<std::uint32_t>(palette.size()))];
+    if (rng.chance(20)) c.key.a = static_cast<std::uint8_t>(c.key.a ^ 1);  // never matches
+  }
+  c.connect_diagonal = rng.chance(50);
+  c.discard_key_pixels = rng.chance(50);
+  c.shift = rng.pick({0, 0, 1, 2, 3, 7, -1});
+  c.tolerance = rng.pick({0, 1, 1, 2, 5, -1});
+  const std::size_t n = image.width * image.height;
+  c.deepen_settings.min_patch_area = with_perimeter ? rng.pick<std::size_t>({0, 1, 2, 4}) : 0;
+  c.deepen_settings.max_patch_area = rng.chance(70) ? n : 1 + rng.below(20);
+  c.deepen_settings.deepen_min_diff = rng.pick({-1, 0, 0, 10, 40});
+  c.deepen_settings.hollow_max_neighbours = rng.pick<std::size_t>({0, 1, 1, 2, 100});
+  c.own_deepen = rng.chance(25);
+  c.own_seed = rng.next();
+  return c;
+}
+
+void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter) {
+  Rng rng{seed};
+  std::vector<Color> palette;
+  for (int p = 0; p < pictures; ++p) {
+    std::size_t w = 1 + rng.below(24);
+    std::size_t h = 1 + rng.below(24);
+    if (p % 10 == 0) {  // larger ones, with histograms long enough for several groups a tick
+      w = 40 + rng.below(60);
+      h = 30 + rng.below(50);
+    }
+    const ColorImage image = random_picture(rng, w, h, palette);
+    for (int s = 0; s < 3; ++s) {
+      const Case c = random_case(rng, image, palette, with_perimeter);
+      compare_runs(image, c, "picture " + std::to_string(p) + ": " + describe(c, image));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(BuilderEquivalence, RandomPictures) { run_random_cases(1, 400, false); }
+
+TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) { run_random_cases(2, 150, true); }
+
+TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {
+  // Noise over a gradient: hundreds of distinct cluster sizes.
+  Rng rng{7};
+  ColorImage image = ColorImage::new_w_h(120, 90);
+  for (std::size_t y = 0; y < image.height; ++y) {
+    for (std::size_t x = 0; x < image.width; ++x) {
+      const auto v = static_cast<std::uint8_t>((x + y) * 255 / 210);
+      const auto noise = static_cast<std::uint8_t>(rng.below(rng.chance(30) ? 40 : 4));
+      image.set_pixel(x, y, {static_cast<std::uint8_t>(v + noise), v, static_cast<std::uint8_t>(255 - v), 255});
+    }
+  }
+  Case c{};
+  c.merge_area_limit = kNoLimit;
+  c.tick_batch = 1000;
+  c.shift = 2;
+  c.tolerance = 1;
+  c.deepen_settings.max_patch_area = image.width * image.height;
+  c.deepen_settings.deepen_min_diff = 16;
+  c.deepen_settings.hollow_max_neighbours = 1;
+  const int ticks = compare_runs(image, c, "gradient");
+  Log scratch;
+  BuilderImpl b = BuilderImpl::from(make_builder(image, c, &scratch));
+  while (!b.tick()) {
+  }
+  EXPECT_GT(b.areas_len(), 500u);
+  EXPECT_LT(ticks * 4, static_cast<int>(b.areas_len()));
+}
+
+}  // namespace
+}  // namespace huemesh::color_clusters
