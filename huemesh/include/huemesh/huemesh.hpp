@@ -28,6 +28,7 @@
 #include "huemesh/point.hpp"
 #include "huemesh/sampler.hpp"
 #include "huemesh/shape/encoding.hpp"
+#include "huemesh/shape/processor.hpp"
 #include "huemesh/shape/rasterizer.hpp"
 #include "huemesh/shape/shape.hpp"
 #include "huemesh/statistic.hpp"
