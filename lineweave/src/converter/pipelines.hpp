@@ -6,6 +6,8 @@
 
 #include "converter/convert.hpp"
 #include "converter/options.hpp"
+#include "huemesh/color.hpp"
+#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/image/color_image.hpp"
 #include "svg/svg_file.hpp"
 
@@ -16,6 +18,16 @@ namespace lineweave {
 // the shape scan found them. Never fails.
 SvgFile binary_image_to_svg(huemesh::ColorImage image, const ConvertOptions& options,
                             const DerivedOptions& derived);
+
+// The settings of the colour pipeline's first clustering run over a w by h picture, with key
+// (all zero when not keyed).
+huemesh::color_clusters::RunnerSettings first_run_settings(std::size_t width, std::size_t height,
+                                                           const ConvertOptions& options,
+                                                           const DerivedOptions& derived,
+                                                           huemesh::Color key);
+// The settings of the second run of cut-out mode, over the repainted w by h picture.
+huemesh::color_clusters::RunnerSettings second_run_settings(std::size_t width, std::size_t height,
+                                                            huemesh::Color key);
 
 // Colour: keying, one clustering run (two in cut-out mode), and one path per output layer,
 // written from the last output entry to the first.

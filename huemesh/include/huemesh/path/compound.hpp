@@ -43,6 +43,12 @@ struct CompoundPath {
   // Fatal: a spline element is not implemented.
   CompoundPath smooth(double corner_threshold, double outset_divisor,
                       double max_segment_length) const;
+
+  // Every path element reduced at the tolerance (Path::reduce), in order; an element that
+  // reduces to nothing is left out. The input is unchanged.
+  // Fatal (src/path/compound): "not implemented: reducing a spline element"; Path::reduce's
+  // errors for an empty or open path.
+  CompoundPath reduce(double tolerance) const;
 };
 
 }  // namespace huemesh

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "huemesh/point.hpp"
@@ -57,6 +58,14 @@ struct Path {
   // Fatal: "assertion failed: max_iterations > 0".
   Path<double> smooth(double corner_threshold, double outset_divisor, double max_segment_length,
                       std::size_t max_iterations) const;
+
+  // The closed outline thinned at the tolerance (huemesh/path/reduce.hpp) piecewise between its
+  // extreme points (first smallest x; last smallest y, largest x, largest y), so those points
+  // stay; the result starts and ends at the first of them in path order. Absent when both
+  // extents are below the tolerance or fewer than 4 points remain. Both flavours.
+  // Fatal (src/path/reduce): the index error for an empty path; "assertion failed:
+  // self.path[0] == self.path[self.path.len() - 1]" for an open one.
+  std::optional<Path> reduce(double tolerance) const;
 };
 
 using PathI32 = Path<std::int32_t>;
@@ -72,5 +81,9 @@ template <>
 PathF64 PathI32::smooth(double, double, double, std::size_t) const;
 template <>
 PathF64 PathF64::smooth(double, double, double, std::size_t) const;
+template <>
+std::optional<PathI32> PathI32::reduce(double tolerance) const;
+template <>
+std::optional<PathF64> PathF64::reduce(double tolerance) const;
 
 }  // namespace huemesh

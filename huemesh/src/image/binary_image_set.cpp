@@ -1,0 +1,152 @@
+// Set operations and scores of one-bit images.
+#include "huemesh/image/binary_image.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bit_rows.hpp"
+#include "huemesh/fatal.hpp"
+
+namespace huemesh {
+namespace {
+
+constexpr const char* kSource = "src/image/binary_image";
+
+void assert_eq(std::size_t left, std::size_t right) {
+  if (left != right) [[unlikely]] {
+    fatal("assertion `left == right` failed\n  left: " + std::to_string(left) +
+              "\n right: " + std::to_string(right),
+          kSource);
+  }
+}
+
+void assert_same_size(const BinaryImage& a, const BinaryImage& b) {
+  assert_eq(a.width, b.width);
+  assert_eq(a.height, b.height);
+}
+
+constexpr std::size_t bytes_for(std::size_t bits) noexcept { return bits / 8 + (bits % 8 != 0); }
+
+// Walks the blocks of a's byte form combined with b's: visit(i, combined) for every 32-bit
+// block of the result, whose bit count is a's rounded up to whole bytes. Working on blocks
+// gives the same bits as working on bytes: the byte form only pads with clear bits, and a bit
+// keeps its position through it. Where b's bytes end, a's bits pass unchanged.
+template <class Op, class Visit>
+void combine_blocks(const BinaryImage& a, const BinaryImage& b, Op op, Visit&& visit) {
+  const auto ab = a.pixels.blocks();
+  const auto bb = b.pixels.blocks();
+  const std::size_t out_bits = bytes_for(a.pixels.len()) * 8;
+  const std::size_t both_bits = std::min(out_bits, bytes_for(b.pixels.len()) * 8);
+  const std::size_t blocks = out_bits / 32 + (out_bits % 32 != 0);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const std::uint32_t av = i < ab.size() ? ab[i] : 0u;
+    const std::uint32_t bv = i < bb.size() ? bb[i] : 0u;
+    const std::size_t lo = i * 32;
+    const std::uint32_t both = lo >= both_bits ? 0u : bit_rows::low_mask(both_bits - lo);
+    visit(i, (op(av, bv) & both) | (av & ~both));
+  }
+}
+
+template <class Op>
+BinaryImage combine(const BinaryImage& a, const BinaryImage& b, Op op) {
+  assert_same_size(a, b);
+  BitVector out = BitVector::from_elem(bytes_for(a.pixels.len()) * 8, false);
+  const auto ob = out.blocks_mut();
+  combine_blocks(a, b, op, [&](std::size_t i, std::uint32_t v) { ob[i] = v; });
+  return {std::move(out), a.width, a.height};
+}
+
+// Sets the bits [index, index + n) of blocks.
+void set_run(std::span<std::uint32_t> blocks, std::size_t index, std::size_t n) noexcept {
+  while (n > 0) {
+    const std::size_t shift = index & 31;
+    const std::size_t take = std::min<std::size_t>(n, 32 - shift);
+    blocks[index >> 5] |= bit_rows::low_mask(take) << shift;
+    index += take;
+    n -= take;
+  }
+}
+
+}  // namespace
+
+BinaryImage BinaryImage::diff(const BinaryImage& a, const BinaryImage& b) {
+  return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x ^ y; });
+}
+
+BinaryImage BinaryImage::union_(const BinaryImage& a, const BinaryImage& b) {
+  return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; });
+}
+
+BinaryImage BinaryImage::intersect(const BinaryImage& a, const BinaryImage& b) {
+  return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; });
+}
+
+std::size_t BinaryImage::diff_and_count(const BinaryImage& a, const BinaryImage& b) {
+  assert_same_size(a, b);
+  std::size_t count = 0;
+  combine_blocks(
+      a, b, [](std::uint32_t x, std::uint32_t y) { return x ^ y; },
+      [&](std::size_t, std::uint32_t v) { count += static_cast<std::size_t>(std::popcount(v)); });
+  return count;
+}
+
+BinaryImage BinaryImage::stroke(std::uint32_t s) const {
+  BinaryImage out = new_w_h(width + s, height + s);
+  // Every source pixel is read, so storage that falls short fails even when nothing is drawn.
+  if (width != 0 && (height > std::numeric_limits<std::size_t>::max() / width ||
+                     pixels.len() < width * height)) {
+    fatal_absent(kSource);
+  }
+  const std::int64_t r = s / 2;
+  if (r == 0) return out;
+
+  // The disc's row spans: offsets dx from -r to r - 1 pass for each dy where the distance,
+  // rounded down, is below r. The distance grows with |dx|, so each row's passing offsets form
+  // one run.
+  struct Span {
+    std::int64_t dy;
+    std::int64_t lo;
+    std::int64_t hi;
+  };
+  std::vector<Span> spans;
+  for (std::int64_t dy = -r; dy < r; ++dy) {
+    std::int64_t lo = 0;
+    std::int64_t hi = -1;
+    for (std::int64_t dx = -r; dx < r; ++dx) {
+      if (std::floor(std::sqrt(static_cast<double>(dx * dx + dy * dy))) < static_cast<double>(r)) {
+        if (hi < lo) lo = dx;
+        hi = dx;
+      }
+    }
+    if (hi >= lo) spans.push_back({dy, lo, hi});
+  }
+
+  const auto src = pixels.blocks();
+  const auto dst = out.pixels.blocks_mut();
+  const std::size_t out_width = out.width;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::size_t base = y * width;
+    for (std::size_t x0 = 0; x0 < width; x0 += 32) {
+      std::uint32_t bits =
+          bit_rows::load32(src, base + x0) & bit_rows::low_mask(std::min<std::size_t>(32, width - x0));
+      while (bits != 0) {
+        const std::size_t x = x0 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        // Every stamped pixel lies inside: x + r + dx lies in [x, x + 2r - 1] and below
+        // width + s, and likewise for y.
+        for (const Span& span : spans) {
+          const auto row = static_cast<std::size_t>(static_cast<std::int64_t>(y) + r + span.dy);
+          const auto col = static_cast<std::size_t>(static_cast<std::int64_t>(x) + r + span.lo);
+          set_run(dst, row * out_width + col, static_cast<std::size_t>(span.hi - span.lo + 1));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace huemesh

@@ -1,0 +1,146 @@
+// GIF through giflib: the first frame, placed on the logical screen. Pixels the frame does not
+// cover and pixels of the transparent index are (r, g, b, 0).
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "decode/formats.hpp"
+
+namespace lineweave::decode::detail {
+namespace {
+
+// LZW codes are at least 2 bits wide and stand for at most 4096 pixels each.
+constexpr std::uint64_t kLzwMaxPixelsPerByte = 4 * 4096;
+
+struct Source {
+  Bytes bytes;
+  std::size_t pos = 0;
+};
+
+int read_bytes(GifFileType* gif, GifByteType* out, int n) {
+  auto* source = static_cast<Source*>(gif->UserData);
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)),
+                                                  source->bytes.size() - source->pos);
+  std::memcpy(out, source->bytes.data() + source->pos, count);
+  source->pos += count;
+  return static_cast<int>(count);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+// The transparent index of a graphic control extension, or -1.
+int transparent_index(const GifByteType* block) {
+  if (block == nullptr || block[0] < 4) return -1;
+  return (block[1] & 0x01) != 0 ? block[4] : -1;
+}
+
+// Reads the extension blocks after the first, which carry nothing needed here.
+bool skip_sub_blocks(GifFileType* gif) {
+  GifByteType* block = nullptr;
+  do {
+    if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+  } while (block != nullptr);
+  return true;
+}
+
+// Reads the frame's colour indices row by row in display order.
+bool read_indices(GifFileType* gif, std::vector<GifByteType>& indices) {
+  const GifImageDesc& desc = gif->Image;
+  const std::size_t width = static_cast<std::size_t>(desc.Width);
+  const std::size_t height = static_cast<std::size_t>(desc.Height);
+  indices.resize(width * height);
+  auto read_row = [&](std::size_t y) {
+    return DGifGetLine(gif, indices.data() + y * width, static_cast<int>(width)) == GIF_OK;
+  };
+  if (desc.Interlace) {
+    constexpr std::size_t kStart[] = {0, 4, 2, 1};
+    constexpr std::size_t kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (std::size_t y = kStart[pass]; y < height; y += kStep[pass]) {
+        if (!read_row(y)) return false;
+      }
+    }
+    return true;
+  }
+  for (std::size_t y = 0; y < height; ++y) {
+    if (!read_row(y)) return false;
+  }
+  return true;
+}
+
+std::optional<RgbaImage> read_first_frame(GifFileType* gif, std::size_t input_size,
+                                          int transparent) {
+  if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
+  const GifImageDesc& desc = gif->Image;
+  if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+  if (map == nullptr) return std::nullopt;
+
+  const std::uint64_t left = static_cast<std::uint64_t>(desc.Left);
+  const std::uint64_t top = static_cast<std::uint64_t>(desc.Top);
+  const std::uint64_t frame_w = static_cast<std::uint64_t>(desc.Width);
+  const std::uint64_t frame_h = static_cast<std::uint64_t>(desc.Height);
+  const std::uint64_t width = std::max<std::uint64_t>(gif->SWidth, left + frame_w);
+  const std::uint64_t height = std::max<std::uint64_t>(gif->SHeight, top + frame_h);
+  if (!within_pixel_limit(width, height) ||
+      !data_can_hold(width * height, input_size, kLzwMaxPixelsPerByte)) {
+    return std::nullopt;
+  }
+  std::vector<GifByteType> indices;
+  if (!read_indices(gif, indices)) return std::nullopt;
+  std::optional<RgbaImage> image = new_image(width, height);
+  if (!image) return std::nullopt;
+  for (std::uint64_t y = 0; y < frame_h; ++y) {
+    for (std::uint64_t x = 0; x < frame_w; ++x) {
+      const int index = indices[y * frame_w + x];
+      std::uint8_t* out = image->pixels.data() + ((top + y) * width + left + x) * 4;
+      if (index < map->ColorCount) {
+        const GifColorType& c = map->Colors[index];
+        out[0] = c.Red;
+        out[1] = c.Green;
+        out[2] = c.Blue;
+      }
+      out[3] = index == transparent ? 0 : 255;
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_gif(Bytes bytes) {
+  Source source{bytes};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_bytes, &error));
+  if (!gif) return std::nullopt;
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return std::nullopt;
+    switch (type) {
+      case IMAGE_DESC_RECORD_TYPE:
+        return read_first_frame(gif.get(), bytes.size(), transparent);
+      case EXTENSION_RECORD_TYPE: {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return std::nullopt;
+        if (code == GRAPHICS_EXT_FUNC_CODE) transparent = transparent_index(block);
+        if (block != nullptr && !skip_sub_blocks(gif.get())) return std::nullopt;
+        break;
+      }
+      default:
+        return std::nullopt;  // the trailer (or garbage) before any frame
+    }
+  }
+}
+
+}  // namespace lineweave::decode::detail

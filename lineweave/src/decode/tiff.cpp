@@ -1,0 +1,219 @@
+// TIFF through libtiff, first page. Grey and RGB pictures of 8 or 16 bits a sample with their
+// samples side by side are converted here (16-bit samples keep their high byte, alpha is kept as
+// stored); every other kind goes through libtiff's own RGBA conversion.
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "decode/formats.hpp"
+
+namespace lineweave::decode::detail {
+namespace {
+
+struct Source {
+  Bytes bytes;
+  toff_t pos = 0;
+};
+
+tsize_t read_proc(thandle_t handle, tdata_t out, tsize_t size) {
+  auto* source = static_cast<Source*>(handle);
+  if (size <= 0 || source->pos >= source->bytes.size()) return 0;
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(size), source->bytes.size() - source->pos);
+  std::memcpy(out, source->bytes.data() + source->pos, count);
+  source->pos += count;
+  return static_cast<tsize_t>(count);
+}
+
+tsize_t write_proc(thandle_t, tdata_t, tsize_t) { return 0; }
+
+toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<Source*>(handle);
+  toff_t base = 0;
+  if (whence == SEEK_CUR) base = source->pos;
+  if (whence == SEEK_END) base = source->bytes.size();
+  if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  source->pos = base + offset;
+  return source->pos;
+}
+
+int close_proc(thandle_t) { return 0; }
+toff_t size_proc(thandle_t handle) { return static_cast<Source*>(handle)->bytes.size(); }
+int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+struct OptionsDeleter {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+template <class T>
+T field_or(TIFF* tif, ttag_t tag, T fallback) {
+  T value = fallback;
+  return TIFFGetFieldDefaulted(tif, tag, &value) == 1 ? value : fallback;
+}
+
+struct Layout {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t samples = 0;  // per pixel
+  std::uint16_t bits = 0;     // 8 or 16
+  bool colour = false;        // RGB (else grey)
+  bool alpha = false;         // the sample after the colour ones
+};
+
+// The layout when this file converts the picture itself; absent for libtiff's conversion.
+std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_t height) {
+  Layout layout{width, height};
+  layout.samples = field_or<std::uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  layout.bits = field_or<std::uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  const auto photometric = field_or<std::uint16_t>(tif, TIFFTAG_PHOTOMETRIC, 0xffff);
+  const auto planar = field_or<std::uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const auto format = field_or<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  if (planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT) return std::nullopt;
+  if (layout.bits != 8 && layout.bits != 16) return std::nullopt;
+  if (photometric == PHOTOMETRIC_MINISBLACK && layout.samples >= 1) {
+    layout.colour = false;
+    layout.alpha = layout.samples >= 2;
+  } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
+    layout.colour = true;
+    layout.alpha = layout.samples >= 4;
+  } else {
+    return std::nullopt;
+  }
+  return layout;
+}
+
+// Converts `rows` rows of `cols` pixels of decoded samples (rows `in_stride` bytes apart) into
+// the picture at (x0, y0).
+void put_samples(const Layout& layout, const std::uint8_t* in, std::size_t in_stride,
+                 std::size_t x0, std::size_t y0, std::size_t cols, std::size_t rows,
+                 RgbaImage& image) {
+  const std::size_t bytes = layout.bits / 8;
+  // The high byte of a native-order 16-bit sample.
+  const std::size_t high = (bytes == 2 && std::endian::native == std::endian::little) ? 1 : 0;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint8_t* p = in + y * in_stride;
+    std::uint8_t* out = image.pixels.data() + ((y0 + y) * image.width + x0) * 4;
+    for (std::size_t x = 0; x < cols; ++x, p += layout.samples * bytes, out += 4) {
+      auto sample = [&](std::size_t s) { return p[s * bytes + high]; };
+      if (layout.colour) {
+        out[0] = sample(0);
+        out[1] = sample(1);
+        out[2] = sample(2);
+        out[3] = layout.alpha ? sample(3) : 255;
+      } else {
+        out[0] = out[1] = out[2] = sample(0);
+        out[3] = layout.alpha ? sample(1) : 255;
+      }
+    }
+  }
+}
+
+bool read_direct(TIFF* tif, const Layout& layout, RgbaImage& image) {
+  if (TIFFIsTiled(tif)) {
+    std::uint32_t tile_w = 0;
+    std::uint32_t tile_h = 0;
+    if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w) != 1 ||
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h) != 1 || tile_w == 0 || tile_h == 0) {
+      return false;
+    }
+    const tmsize_t tile_size = TIFFTileSize(tif);
+    const std::size_t stride = static_cast<std::size_t>(tile_w) * layout.samples * layout.bits / 8;
+    if (tile_size <= 0 || static_cast<std::uint64_t>(tile_size) < stride * tile_h) return false;
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tile_size));
+    for (std::uint32_t y = 0; y < layout.height; y += tile_h) {
+      for (std::uint32_t x = 0; x < layout.width; x += tile_w) {
+        const ttile_t index = TIFFComputeTile(tif, x, y, 0, 0);
+        if (TIFFReadEncodedTile(tif, index, tile.data(), tile_size) < 0) return false;
+        const std::size_t cols = std::min(tile_w, layout.width - x);
+        const std::size_t rows = std::min(tile_h, layout.height - y);
+        put_samples(layout, tile.data(), stride, x, y, cols, rows, image);
+      }
+    }
+    return true;
+  }
+  const std::uint32_t rows_per_strip =
+      std::min(field_or<std::uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, layout.height), layout.height);
+  if (rows_per_strip == 0) return false;
+  const std::size_t stride = static_cast<std::size_t>(layout.width) * layout.samples * layout.bits / 8;
+  if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != stride) return false;
+  std::vector<std::uint8_t> strip(stride * rows_per_strip);
+  for (std::uint32_t y = 0; y < layout.height; y += rows_per_strip) {
+    const std::size_t rows = std::min(rows_per_strip, layout.height - y);
+    const tstrip_t index = TIFFComputeStrip(tif, y, 0);
+    const tmsize_t got = TIFFReadEncodedStrip(tif, index, strip.data(),
+                                              static_cast<tmsize_t>(stride * rows));
+    if (got < 0 || static_cast<std::size_t>(got) < stride * rows) return false;
+    put_samples(layout, strip.data(), stride, 0, y, layout.width, rows, image);
+  }
+  return true;
+}
+
+// libtiff's conversion writes packed ABGR words; in memory on a little-endian machine that is
+// r, g, b, a already.
+bool read_through_libtiff(TIFF* tif, RgbaImage& image) {
+  auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.data());
+  if (!TIFFReadRGBAImageOriented(tif, static_cast<std::uint32_t>(image.width),
+                                 static_cast<std::uint32_t>(image.height), raster,
+                                 ORIENTATION_TOPLEFT, 1)) {
+    return false;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < image.width * image.height; ++i) {
+      const std::uint32_t v = raster[i];
+      std::uint8_t* out = image.pixels.data() + i * 4;
+      out[0] = TIFFGetR(v);
+      out[1] = TIFFGetG(v);
+      out[2] = TIFFGetB(v);
+      out[3] = TIFFGetA(v);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_tiff(Bytes bytes) {
+  Source source{bytes};
+  std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  if (!options) throw std::bad_alloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
+  // No single allocation of libtiff's beyond what the largest accepted picture needs.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxPixels * 8));
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "rm", &source, read_proc,
+                                                          write_proc, seek_proc, close_proc,
+                                                          size_proc, nullptr, nullptr,
+                                                          options.get()));
+  if (!tif) return std::nullopt;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0) {
+    return std::nullopt;
+  }
+  if (!within_pixel_limit(width, height)) return std::nullopt;
+  const auto compression = field_or<std::uint16_t>(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  const auto samples = field_or<std::uint16_t>(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+  const auto bits = field_or<std::uint16_t>(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
+  if (samples == 0 || samples > 256 || bits == 0 || bits > 64) return std::nullopt;
+  if (compression == COMPRESSION_NONE) {
+    const std::uint64_t row_bytes = (std::uint64_t{width} * samples * bits + 7) / 8;
+    if (!data_can_hold(row_bytes * height, bytes.size(), 1)) return std::nullopt;
+  }
+  std::optional<RgbaImage> image = new_image(width, height);
+  if (!image) return std::nullopt;
+  const std::optional<Layout> layout = direct_layout(tif.get(), width, height);
+  const bool ok = layout ? read_direct(tif.get(), *layout, *image) : read_through_libtiff(tif.get(), *image);
+  if (!ok) return std::nullopt;
+  return image;
+}
+
+}  // namespace lineweave::decode::detail

@@ -1,0 +1,57 @@
+// WebP through libwebp; animations through libwebpdemux, which gives the first frame composed
+// on the canvas.
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
+
+#include "decode/formats.hpp"
+
+namespace lineweave::decode::detail {
+namespace {
+
+struct AnimDecoderDeleter {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+std::optional<RgbaImage> decode_first_frame(Bytes bytes) {
+  const WebPData data{bytes.data(), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return std::nullopt;
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+  if (!decoder) return std::nullopt;
+  WebPAnimInfo info;
+  if (!WebPAnimDecoderGetInfo(decoder.get(), &info)) return std::nullopt;
+  if (!within_pixel_limit(info.canvas_width, info.canvas_height)) return std::nullopt;
+  std::uint8_t* frame = nullptr;
+  int timestamp = 0;
+  if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) return std::nullopt;
+  std::optional<RgbaImage> image = new_image(info.canvas_width, info.canvas_height);
+  if (!image) return std::nullopt;
+  std::memcpy(image->pixels.data(), frame, image->pixels.size());
+  return image;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_webp(Bytes bytes) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return std::nullopt;
+  if (features.has_animation) return decode_first_frame(bytes);
+  if (features.width <= 0 || features.height <= 0) return std::nullopt;
+  std::optional<RgbaImage> image = new_image(static_cast<std::uint64_t>(features.width),
+                                             static_cast<std::uint64_t>(features.height));
+  if (!image) return std::nullopt;
+  const int stride = features.width * 4;
+  if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), image->pixels.data(), image->pixels.size(),
+                         stride) == nullptr) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+}  // namespace lineweave::decode::detail

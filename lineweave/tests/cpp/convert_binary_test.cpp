@@ -1,0 +1,145 @@
+// The black-and-white pipeline through convert, on pictures whose documents follow by hand from
+// the outline rules: a pixel's outline runs clockwise from its top-left corner, holes run
+// counter-clockwise, and path data is relative to the first point, placed by the translation.
+
+#include <gtest/gtest.h>
+
+#include "convert_test_support.hpp"
+#include "huemesh/clusters.hpp"
+#include "test_support.hpp"
+
+namespace lineweave {
+namespace {
+
+using huemesh::Color;
+using huemesh::PathMode;
+using testing::convert_to_text;
+using testing::picture;
+using testing::svg_open;
+using testing::svg_path;
+
+// '#' black, '.' white; only red decides: 'r' pure red is light, 'b' pure blue is dark,
+// 't' transparent black is dark, 'T' transparent white is light, 'g' red 127 dark, 'G' red 128.
+const std::map<char, Color> kLegend = {
+    {'#', {0, 0, 0, 255}},   {'.', {255, 255, 255, 255}}, {'r', {255, 0, 0, 255}},
+    {'b', {0, 0, 255, 255}}, {'t', {0, 0, 0, 0}},         {'T', {255, 255, 255, 0}},
+    {'g', {127, 255, 255, 255}}, {'G', {128, 0, 0, 255}},
+};
+
+ConvertOptions binary(PathMode mode, std::size_t speckle) {
+  ConvertOptions o;
+  o.colormode = ColorMode::Binary;
+  o.mode = mode;
+  o.filter_speckle = speckle;
+  return o;
+}
+
+TEST(ConvertBinary, HandDerivedDocuments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    ConvertOptions options;
+    std::string paths;
+  };
+  const std::string unit_square = "M0,0 L1,0 L1,1 L0,1 Z ";
+  const std::vector<std::string> ring = {".....", ".###.", ".#.#.", ".###.", "....."};
+  const std::vector<std::string> staircase = {".....", ".#...", ".##..", ".###.", "....."};
+  const Case cases[] = {
+      {"single dark pixel", {"...", "...", ".#."}, binary(PathMode::None, 1),
+       svg_path(unit_square, "#000000", "1,2")},
+      // Simplification keeps the first and the closing corner only.
+      {"single dark pixel, polygon", {"...", "...", ".#."}, binary(PathMode::Polygon, 1),
+       svg_path("M0,0 Z ", "#000000", "1,2")},
+      {"single dark pixel, speckle 0", {"#"}, binary(PathMode::None, 0),
+       svg_path(unit_square, "#000000", "0,0")},
+      {"single dark pixel, default speckle drops it", {"...", "...", ".#."},
+       binary(PathMode::None, 4), ""},
+      {"ring with a hole", ring, binary(PathMode::None, 1),
+       svg_path("M0,0 L3,0 L3,3 L0,3 Z M1,1 L1,2 L2,2 L2,1 Z ", "#000000", "1,1")},
+      {"ring with a hole, polygon", ring, binary(PathMode::Polygon, 1),
+       svg_path("M0,0 L3,0 L3,3 L0,3 Z M1,1 Z ", "#000000", "1,1")},
+      {"staircase", staircase, binary(PathMode::None, 1),
+       svg_path("M0,0 L1,0 L1,1 L2,1 L2,2 L3,2 L3,3 L0,3 Z ", "#000000", "1,1")},
+      {"staircase, polygon", staircase, binary(PathMode::Polygon, 1),
+       svg_path("M0,0 L3,3 L0,3 Z ", "#000000", "1,1")},
+      // Default speckle 4: a shape of 15 pixels is dropped, one of 16 kept.
+      {"speckle threshold", {"###############.", "................", "################"},
+       binary(PathMode::None, 4), svg_path("M0,0 L16,0 L16,1 L0,1 Z ", "#000000", "0,2")},
+      {"fifteen pixels only", {"###############"}, binary(PathMode::None, 4), ""},
+      // Red alone decides, alpha plays no part.
+      {"red channel decides", {"rbtTgG"}, binary(PathMode::None, 1),
+       svg_path("M0,0 L2,0 L2,1 L0,1 Z ", "#000000", "1,0") +
+           svg_path(unit_square, "#000000", "4,0")},
+      // Corner contact joins nothing: two shapes, in scan order.
+      {"diagonal neighbours", {"#.", ".#"}, binary(PathMode::None, 1),
+       svg_path(unit_square, "#000000", "0,0") + svg_path(unit_square, "#000000", "1,1")},
+      // The first shape found stays first, although the other has more pixels.
+      {"path order is scan order", {"#..", "..#", "###"}, binary(PathMode::None, 1),
+       svg_path(unit_square, "#000000", "0,0") +
+           svg_path("M0,0 L1,0 L1,2 L-2,2 L-2,1 L0,1 Z ", "#000000", "2,1")},
+      {"no dark pixel", {"r.T", "GGG"}, binary(PathMode::Spline, 0), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t w = c.rows[0].size();
+    EXPECT_EQ(convert_to_text(picture(c.rows, kLegend), c.options),
+              svg_open(w, c.rows.size()) + c.paths + "</svg>\n");
+  }
+}
+
+TEST(ConvertBinary, PathPrecisionIsCopied) {
+  ConvertOptions o = binary(PathMode::Spline, 1);
+  o.path_precision = 3;
+  auto result = convert(picture({"##", "##"}, kLegend), o);
+  ASSERT_TRUE(std::holds_alternative<SvgFile>(result));
+  const SvgFile& file = std::get<SvgFile>(result);
+  EXPECT_EQ(file.path_precision, std::optional<std::uint32_t>(3));
+  EXPECT_EQ(file.width, 2u);
+  EXPECT_EQ(file.height, 2u);
+  ASSERT_EQ(file.paths.size(), 1u);
+  EXPECT_EQ(file.paths[0].color, (Color{0, 0, 0, 255}));
+}
+
+// Spline mode gets the thresholds in radians: the same shape traced directly with the converted
+// values gives the same path.
+TEST(ConvertBinary, SplineModeGetsRadians) {
+  const std::vector<std::string> rows = {"..........", ".######...", ".#######..", ".########.",
+                                         ".####.###.", ".###...##.", ".#########", ".........."};
+  ConvertOptions o = binary(PathMode::Spline, 1);
+  o.corner_threshold = 13;
+  o.splice_threshold = 100;
+  o.length_threshold = 2.5;
+  o.max_iterations = 3;
+  auto result = convert(picture(rows, kLegend), o);
+  ASSERT_TRUE(std::holds_alternative<SvgFile>(result));
+  const SvgFile& file = std::get<SvgFile>(result);
+  ASSERT_EQ(file.paths.size(), 1u);
+
+  const huemesh::clusters::Clusters shapes =
+      picture(rows, kLegend).to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
+  ASSERT_EQ(shapes.clusters.size(), 1u);
+  const huemesh::CompoundPath expected = shapes.clusters[0].to_compound_path(
+      PathMode::Spline, 0.22689280275926282, 2.5, 3, 1.7453292519943295);
+  EXPECT_EQ(file.paths[0].path, expected);
+}
+
+TEST(ConvertBinary, ColorOnlyOptionsAreNotRead) {
+  ConvertOptions o = binary(PathMode::None, 1);
+  o.color_precision = 0;  // would be refused by the colour pipeline
+  o.layer_difference = -5;
+  o.hierarchical = HierarchyMode::Cutout;
+  EXPECT_EQ(convert_to_text(picture({"#"}, kLegend), o),
+            svg_open(1, 1) + svg_path("M0,0 L1,0 L1,1 L0,1 Z ", "#000000", "0,0") + "</svg>\n");
+}
+
+TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
+  ConvertOptions o = binary(PathMode::Spline, 1);
+  o.max_iterations = 0;
+  EXPECT_EQ(convert_to_text(picture({"..", ".."}, kLegend), o), svg_open(2, 2) + "</svg>\n");
+  EXPECT_FATAL(convert(picture({"##", "##"}, kLegend), o), "assertion failed: max_iterations > 0");
+  o.mode = PathMode::Polygon;
+  EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
+}
+
+}  // namespace
+}  // namespace lineweave

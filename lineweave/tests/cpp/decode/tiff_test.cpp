@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "decode/decode.hpp"
+#include "decode_test_support.hpp"
+
+namespace lineweave::decode::fixtures {
+namespace {
+
+TEST(TiffDecode, DecodesSampleLayoutsCompressionsAndTheFirstPage) {
+  const std::vector<DecodeCase> cases = {
+      {"rgb.tif", Format::Tiff, 5, 3, opaque_colour},
+      // Unassociated alpha is kept as stored, colours untouched.
+      {"rgba.tif", Format::Tiff, 5, 3, colour},
+      {"grey.tif", Format::Tiff, 5, 3, grey},
+      {"rgb_lzw.tif", Format::Tiff, 5, 3, opaque_colour},
+      {"rgba_deflate.tif", Format::Tiff, 5, 3, colour},
+      // 16-bit samples keep their high byte.
+      {"grey16.tif", Format::Tiff, 5, 3, grey},
+      {"rgb16.tif", Format::Tiff, 5, 3, opaque_colour},
+      {"palette.tif", Format::Tiff, 5, 3, opaque_colour},
+      {"bilevel_g4.tif", Format::Tiff, 5, 3, checker},
+      {"tiled.tif", Format::Tiff, 40, 24,
+       [](std::size_t x, std::size_t y) { return colour(x / 8, y / 8); }},
+      {"pages.tif", Format::Tiff, 4, 4, [](auto, auto) { return Rgba{255, 0, 0, 255}; }},
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+}
+
+TEST(TiffDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
+  for (const char* file : {"rgb.tif", "rgba_deflate.tif", "rgb16.tif", "palette.tif",
+                           "bilevel_g4.tif", "tiled.tif"}) {
+    check_truncations(file, Format::Tiff, false);
+    check_corruptions(file, Format::Tiff);
+  }
+}
+
+}  // namespace
+}  // namespace lineweave::decode::fixtures
