@@ -33,6 +33,7 @@
 #include "huemesh/shape/processor.hpp"
 #include "huemesh/shape/rasterizer.hpp"
 #include "huemesh/shape/shape.hpp"
+#include "huemesh/shape/skeleton.hpp"
 #include "huemesh/statistic.hpp"
 #include "huemesh/transform.hpp"
 #include "huemesh/wrap.hpp"

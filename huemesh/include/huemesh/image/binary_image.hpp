@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "huemesh/bound.hpp"
 #include "huemesh/image/bit_vector.hpp"
@@ -14,6 +15,7 @@
 namespace huemesh {
 
 struct ColorImage;
+struct SampleStat;
 namespace clusters {
 struct Clusters;
 }
@@ -75,6 +77,13 @@ struct BinaryImage {
   // in the order the scan created them (declared in huemesh/clusters.hpp's module).
   // Fatal: "overflow" when the labels run out.
   clusters::Clusters to_clusters(bool connect_diagonal) const;
+
+  // The skeleton: every pixel that is the middle of its shortest straight run (horizontal,
+  // vertical or diagonal) and either lies off the boundary or is one pixel thin, without the
+  // isolated ones; beside it the stroke widths (shortest run lengths) of its pixels, in row
+  // order (declared in huemesh/shape/skeleton.hpp's module).
+  // Fatal: "image too large: width=<width>, height=<height>" above 65535 either way.
+  std::pair<BinaryImage, SampleStat> to_skeleton() const;
 
   // Set operations of two images of the same size (module image/binary_image, set operations).
   // They combine the byte forms of the bit vectors, so the result has a's width and height and

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "huemesh/image/binary_image.hpp"
 #include "huemesh/point.hpp"
 
 namespace huemesh {
+
+struct SampleStat;
 
 struct Shape {
   BinaryImage image;
@@ -25,6 +28,9 @@ struct Shape {
   static std::vector<PointI32> image_boundary_list(const BinaryImage& image) {
     return image_boundary_list_transpose(image, false);
   }
+
+  // BinaryImage::to_skeleton of the shape's image (huemesh/shape/skeleton.hpp).
+  std::pair<BinaryImage, SampleStat> to_skeleton() const;
 
   // Geometry tests (huemesh/shape/geometry.hpp). Each draws the ideal figure in an image of the
   // shape image's size w x h and accepts the shape when clustered_diff of the pixels where the
