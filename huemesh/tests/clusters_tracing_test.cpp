@@ -257,3 +257,98 @@ TEST(TraceCluster, RandomShapesGiveClosedFiniteOutlinesWithHolesInside) {
 
 }  // namespace
 }  // namespace huemesh::clusters
+
+namespace huemesh::clusters {
+namespace {
+
+// The hole split as the rules state it: every region of the negative image that does not reach
+// the border is a hole, in the order to_clusters lists the regions.
+std::vector<PathI32> paths_by_the_rules(const BinaryImage& image, PathMode mode) {
+  std::vector<std::pair<BinaryImage, PointI32>> outlines{{image, {0, 0}}};
+  const auto w = static_cast<std::int32_t>(image.width);
+  const auto h = static_cast<std::int32_t>(image.height);
+  for (const Cluster& region : image.negative().to_clusters(false).clusters) {
+    const BoundingRect& r = region.rect;
+    if (r.left == 0 || r.top == 0 || r.right == w || r.bottom == h) continue;
+    for (const PointI32 p : region.points) outlines.front().first.set_pixel_at(p, true);
+    outlines.push_back({region.to_binary_image(), {r.left, r.top}});
+  }
+  std::vector<PathI32> paths;
+  for (std::size_t k = 0; k < outlines.size(); ++k) {
+    PathI32 path = PathI32::image_to_path(outlines[k].first, k == 0, mode);
+    if (path.is_empty()) continue;
+    path.offset(outlines[k].second);
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+// The paths, or the message of the fatal error that ends the walk (a shape or hole that touches
+// itself at a corner can make the walker circle until its step limit).
+template <class Trace>
+std::string outcome(Trace&& trace) {
+  try {
+    std::string text;
+    for (const PathI32& path : trace()) {
+      for (const PointI32 p : path.path) text += debug_string(p) + " ";
+      text += "\n";
+    }
+    return text;
+  } catch (const FatalError& e) {
+    return std::string("fatal: ") + e.what();
+  }
+}
+
+// Every 2 by 2 window whose set pixels touch only diagonally closed by setting one more pixel.
+void close_corner_contacts(BinaryImage& image) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t y = 0; y + 1 < image.height; ++y) {
+      for (std::size_t x = 0; x + 1 < image.width; ++x) {
+        const bool a = image.get_pixel(x, y), b = image.get_pixel(x + 1, y);
+        const bool c = image.get_pixel(x, y + 1), d = image.get_pixel(x + 1, y + 1);
+        if (a == d && b == c && a != b) {
+          image.set_pixel(a ? x + 1 : x, y, true);
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
+// Mazes, nested rings and holes within holes: the holes, their order and their outlines are
+// those of the rules. Most images have their corner contacts closed, so that every outline can
+// be walked; the rest keep them (diagonal gaps, and walks that end in the step limit alike).
+TEST(TraceCluster, HoleSplitFollowsTheRules) {
+  std::mt19937 rng(77);
+  std::size_t holes = 0;
+  for (int trial = 0; trial < 360; ++trial) {
+    const bool raw = trial >= 300;
+    const std::size_t w = 1 + rng() % (raw ? 12 : 40);
+    const std::size_t h = 1 + rng() % (raw ? 12 : 40);
+    std::bernoulli_distribution set(0.45 + 0.05 * (trial % 8));
+    BinaryImage image = BinaryImage::new_w_h(w, h);
+    for (std::size_t y = 0; y < h; ++y) {
+      for (std::size_t x = 0; x < w; ++x) {
+        // Every other ring of nested squares, or noise; a few pixels flipped.
+        const std::size_t ring = std::min({x, y, w - 1 - x, h - 1 - y});
+        const bool base = trial % 2 == 0 ? ring % 2 == 0 : set(rng);
+        image.set_pixel(x, y, base != (rng() % 23 == 0));
+      }
+    }
+    if (!raw) close_corner_contacts(image);
+    for (const PathMode mode : {PathMode::None, PathMode::Polygon}) {
+      const std::string expected = outcome([&] { return paths_by_the_rules(image, mode); });
+      EXPECT_EQ(outcome([&] { return Cluster::image_to_paths(image, mode); }), expected)
+          << image.to_string();
+      const auto lines = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n'));
+      if (mode == PathMode::None && lines > 0 && expected.rfind("fatal", 0) != 0) {
+        holes += lines - 1;
+      }
+    }
+  }
+  EXPECT_GT(holes, 1000u);
+}
+
+}  // namespace
+}  // namespace huemesh::clusters
