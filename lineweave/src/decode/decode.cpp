@@ -165,6 +165,8 @@ std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format form
 }
 
 std::optional<RgbaImage> decode_file(const std::string& path) {
+  // A path with a NUL in it names no file.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   const std::optional<std::string_view> extension = extension_of(path);
   if (!extension) return std::nullopt;
   const std::optional<Format> format = format_from_word(*extension);

@@ -1,0 +1,216 @@
+// The extension module `lineweave`: three functions that turn one raster image each into one SVG
+// document. Each function converts its arguments, builds the picture, runs the converter and
+// hands back the text (or writes the file); every failure reaches Python as an exception.
+
+#include <atomic>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "converter/convert.hpp"
+#include "decode/decode.hpp"
+#include "huemesh/fatal.hpp"
+#include "python/args.hpp"
+#include "python/errors.hpp"
+
+namespace lineweave::python {
+namespace {
+
+constexpr const char* kSource = "src/python/module";
+
+#define LINEWEAVE_OPTION_NAMES                                                            \
+  "colormode", "hierarchical", "mode", "filter_speckle", "color_precision",               \
+      "layer_difference", "corner_threshold", "length_threshold", "max_iterations",       \
+      "splice_threshold", "path_precision"
+#define LINEWEAVE_OPTION_SIGNATURE                                                        \
+  "colormode=None, hierarchical=None, mode=None, filter_speckle=None, "                   \
+  "color_precision=None, layer_difference=None, corner_threshold=None, "                  \
+  "length_threshold=None, max_iterations=None, splice_threshold=None, path_precision=None)"
+
+constexpr Signature kImageToSvg{"convert_image_to_svg_py",
+                                {"image_path", "out_path", LINEWEAVE_OPTION_NAMES}, 2};
+constexpr Signature kRawImageToSvg{"convert_raw_image_to_svg",
+                                   {"img_bytes", "img_format", LINEWEAVE_OPTION_NAMES}, 1};
+constexpr Signature kPixelsToSvg{"convert_pixels_to_svg",
+                                 {"rgba_pixels", "size", LINEWEAVE_OPTION_NAMES}, 2};
+
+// The bytes that the format recognition looks at.
+constexpr std::size_t kSignatureBytes = 16;
+
+[[noreturn]] void raise_exception(const char* message) {
+  PyErr_SetString(PyExc_Exception, message);
+  throw PythonErrorSet{};
+}
+
+PyObject* svg_text(const std::variant<SvgFile, ConvertFailure>& result) {
+  if (std::holds_alternative<ConvertFailure>(result)) raise_exception("Failed to convert the image. ");
+  const std::string text = std::get<SvgFile>(result).to_string();
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+std::string decimal(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
+
+PyObject* convert_image_to_svg_py(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames) {
+  return guarded(module, [&]() -> PyObject* {
+    const Arguments a = match_arguments(kImageToSvg, args, nargs, kwnames);
+    const std::string image_path = to_text(a[0], kImageToSvg.names[0]);
+    const std::string out_path = to_text(a[1], kImageToSvg.names[1]);
+    const ConvertOptions options = to_options(a, kImageToSvg);
+    if (std::optional<std::string> failure = convert_image_to_svg(image_path, out_path, options)) {
+      huemesh::fatal("converting the image file failed: \"" + *failure + "\"", kSource);
+    }
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* convert_raw_image_to_svg(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                   PyObject* kwnames) {
+  return guarded(module, [&]() -> PyObject* {
+    const Arguments a = match_arguments(kRawImageToSvg, args, nargs, kwnames);
+    std::vector<std::uint8_t> bytes = to_byte_list(a[0], kRawImageToSvg.names[0]);
+    std::optional<decode::Format> format;
+    if (!is_default(a[1])) format = decode::format_from_word(to_text(a[1], kRawImageToSvg.names[1]));
+    const ConvertOptions options = to_options(a, kRawImageToSvg);
+
+    // A known word decides the format; otherwise the leading bytes do. Reading them from memory
+    // cannot fail, so "Unrecognized image format. " never arises here.
+    if (!format) {
+      const std::span<const std::uint8_t> all(bytes);
+      format = decode::format_from_signature(all.first(std::min(all.size(), kSignatureBytes)));
+    }
+    if (!format) raise_exception("Failed to decode img_bytes. ");
+    std::optional<decode::RgbaImage> decoded = decode::decode(bytes, *format);
+    if (!decoded) raise_exception("Failed to decode img_bytes. ");
+    bytes = {};
+    huemesh::ColorImage image{std::move(decoded->pixels), decoded->width, decoded->height};
+    decoded.reset();
+    return svg_text(convert(std::move(image), options));
+  });
+}
+
+PyObject* convert_pixels_to_svg(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+  return guarded(module, [&]() -> PyObject* {
+    const Arguments a = match_arguments(kPixelsToSvg, args, nargs, kwnames);
+    std::size_t count = 0;
+    std::vector<std::uint8_t> pixels = to_pixel_bytes(a[0], kPixelsToSvg.names[0], count);
+    const auto [width, height] = to_size_pair(a[1], kPixelsToSvg.names[1]);
+    const ConvertOptions options = to_options(a, kPixelsToSvg);
+
+    const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height;
+    if (expected != count) {
+      const std::string message =
+          "Length of rgba_pixels does not match given image size. Expected " + decimal(expected) +
+          " (" + decimal(width) + " * " + decimal(height) + "), got " + decimal(count) + ". ";
+      raise_exception(message.c_str());
+    }
+    huemesh::ColorImage image{std::move(pixels), static_cast<std::size_t>(width),
+                              static_cast<std::size_t>(height)};
+    return svg_text(convert(std::move(image), options));
+  });
+}
+
+#define LINEWEAVE_FUNCTION(name) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(name))
+
+PyMethodDef kFunctions[] = {
+    {"convert_image_to_svg_py", LINEWEAVE_FUNCTION(convert_image_to_svg_py),
+     METH_FASTCALL | METH_KEYWORDS,
+     "convert_image_to_svg_py(image_path, out_path, " LINEWEAVE_OPTION_SIGNATURE
+     "\n--\n\nPython binding"},
+    {"convert_raw_image_to_svg", LINEWEAVE_FUNCTION(convert_raw_image_to_svg),
+     METH_FASTCALL | METH_KEYWORDS,
+     "convert_raw_image_to_svg(img_bytes, img_format=None, " LINEWEAVE_OPTION_SIGNATURE
+     "\n--\n\n"},
+    {"convert_pixels_to_svg", LINEWEAVE_FUNCTION(convert_pixels_to_svg),
+     METH_FASTCALL | METH_KEYWORDS,
+     "convert_pixels_to_svg(rgba_pixels, size, " LINEWEAVE_OPTION_SIGNATURE "\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int traverse(PyObject* module, visitproc visit, void* arg) {
+  Py_VISIT(module_state(module).fatal_error);
+  return 0;
+}
+
+int clear(PyObject* module) {
+  Py_CLEAR(module_state(module).fatal_error);
+  return 0;
+}
+
+void free_module(void* module) { clear(static_cast<PyObject*>(module)); }
+
+PyModuleDef kModule = {
+    PyModuleDef_HEAD_INIT,
+    "lineweave",
+    "Turns raster images into SVG drawings of filled colour regions.",
+    sizeof(ModuleState),
+    nullptr,
+    nullptr,
+    traverse,
+    clear,
+    free_module,
+};
+
+// Sets the function as a module attribute and appends its name to __all__.
+bool add_function(PyObject* module, PyMethodDef* def) {
+  PyRef module_name(PyUnicode_FromString("lineweave"));
+  if (!module_name) return false;
+  PyRef function(PyCMethod_New(def, module, module_name.get(), nullptr));
+  if (!function) return false;
+  PyObject* dict = PyModule_GetDict(module);  // borrowed
+  PyObject* all = PyDict_GetItemString(dict, "__all__");  // borrowed
+  if (all == nullptr) {
+    PyRef created(PyList_New(0));
+    if (!created || PyDict_SetItemString(dict, "__all__", created.get()) != 0) return false;
+    all = created.get();  // the module dict holds it now
+  }
+  PyRef name(PyUnicode_FromString(def->ml_name));
+  if (!name || PyList_Append(all, name.get()) != 0) return false;
+  return PyModule_AddObjectRef(module, def->ml_name, function.get()) == 0;
+}
+
+// Set by the first initialisation; the module keeps C++ state that a second copy in the same
+// process must not share, so a second initialisation is refused.
+std::atomic<bool> initialised{false};
+
+PyObject* init() {
+  if (initialised.exchange(true)) {
+    PyErr_SetString(PyExc_ImportError,
+                    "lineweave may only be initialised once per process");
+    return nullptr;
+  }
+  PyRef module(PyModule_Create2(&kModule, 1013));
+  if (!module) return nullptr;
+  ModuleState& state = module_state(module.get());
+  state.fatal_error = new_fatal_error_class();
+  if (state.fatal_error == nullptr ||
+      PyModule_AddObjectRef(module.get(), "FatalInternalError", state.fatal_error) != 0) {
+    return nullptr;
+  }
+  for (PyMethodDef* def = kFunctions; def->ml_name != nullptr; ++def) {
+    if (!add_function(module.get(), def)) return nullptr;
+  }
+  return module.release();
+}
+
+}  // namespace
+}  // namespace lineweave::python
+
+PyMODINIT_FUNC PyInit_lineweave() {
+  try {
+    return lineweave::python::init();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (...) {
+    PyErr_SetString(PyExc_ImportError, "lineweave failed to initialise");
+    return nullptr;
+  }
+}
