@@ -14,7 +14,9 @@ huemesh::ColorImage load_picture(const std::string& name);
 // The picture resized to about `megapixels` million pixels (tiled or scaled; deterministic).
 huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels);
 
-// Peak resident set size of the process so far, in bytes.
+// Peak resident set size of the process so far (since the last reset_peak_rss), in bytes.
 std::size_t peak_rss_bytes();
+// Starts a new peak at the current resident set size, where the system allows it.
+void reset_peak_rss();
 
 }  // namespace bench

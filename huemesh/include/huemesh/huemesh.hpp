@@ -7,6 +7,7 @@
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/pixel_list.hpp"
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/field.hpp"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 
 namespace huemesh::color_clusters {
@@ -25,6 +26,26 @@ void reset_slot(Cluster& c) noexcept {
   c.absorbed_by = 0;
 }
 
+// Keeps room in the cluster list for what the pass is likely to make: the clusters made so far
+// per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
+// list again and again as it doubles costs time and, while both copies live, memory; checked
+// at every sixteenth of the picture, the list grows early, while it is still short. The first
+// rows make a new cluster at every pixel and say little, so before the first checkpoint the
+// list just doubles.
+void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::size_t pixel_count) {
+  std::size_t want = clusters.size() < clusters.capacity()
+                         ? clusters.capacity()
+                         : std::max<std::size_t>(2 * clusters.size(), 64);
+  if (visited >= pixel_count / 16 && visited > 0) {
+    // Both factors are below 2^32, so the product fits.
+    const std::size_t projected = clusters.size() * pixel_count / visited;
+    if (projected + projected / 8 > clusters.capacity()) {
+      want = std::max(want, projected + projected / 4);
+    }
+  }
+  if (want > clusters.capacity()) clusters.reserve(std::min(want, pixel_count + 1));
+}
+
 // The pixel pass over pixels [begin, stop). Every index it forms is below the current pixel, so
 // once the pixel count is known all reads are in bounds: up exists for y > 0, left for x > 0.
 template <class Same>
@@ -37,6 +58,9 @@ void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, st
   const bool diagonal = b.connect_diagonal;
   std::uint32_t x = begin % b.width;
   std::uint32_t y = begin / b.width;
+  const std::size_t count = b.pixel_cluster.size();
+  const std::size_t step = std::max<std::size_t>(count / 16, 1);
+  std::size_t next_checkpoint = (begin / step + 1) * step;
   for (std::size_t i = begin; i < stop; ++i) {
     const Color cur = load(px + i * 4);
     const bool has_up = y > 0;
@@ -107,6 +131,9 @@ void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, st
         if (target < b.clusters.size()) {
           reset_slot(b.clusters[target]);
         } else {
+          if (b.clusters.size() == b.clusters.capacity()) {
+            reserve_ahead(b.clusters, i, count);
+          }
           b.clusters.emplace_back();
         }
         b.next_index += 1;
@@ -120,6 +147,10 @@ void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, st
       x = 0;
       ++y;
     }
+    if (i + 1 == next_checkpoint) {
+      reserve_ahead(b.clusters, i + 1, count);
+      next_checkpoint += step;
+    }
   }
 }
 
@@ -127,7 +158,7 @@ void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, st
 void move_pixels(std::vector<ClusterIndex>& labels, const Cluster& from, Cluster& to,
                  ClusterIndex to_index) {
   for (std::uint32_t p : from.pixels) checked_at(labels, p, kSource) = to_index;
-  to.pixels.insert(to.pixels.end(), from.pixels.begin(), from.pixels.end());
+  to.pixels.append(from.pixels);
   to.totals.merge(from.totals);
   to.rect.merge(from.rect);
 }
@@ -232,9 +263,16 @@ void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   Cluster& f = clusters[from];
   move_pixels(pixel_cluster, f, clusters[to], to);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
-  std::vector<std::uint32_t>().swap(f.pixels);
+  f.pixels.release();
   f.rect = {};
   f.totals = {};
+  refresh_color(to);
+}
+
+void BuilderImpl::refresh_color(ClusterIndex k) {
+  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
+    colors_[k] = clusters[k].color();
+  }
 }
 
 void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
@@ -252,11 +290,14 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
   Cluster& t = clusters[to];
   move_pixels(pixel_cluster, f, t, to);
   if (hollow_it) {
-    t.hollow_pixels.insert(t.hollow_pixels.end(), f.pixels.begin(), f.pixels.end());
+    t.hollow_pixels.append(f.pixels);
     t.hollow_count += 1;
   }
   f.absorbed_by = to;
   t.merge_depth += 1;
+  // A layer is never changed again: its list needs no room to grow.
+  f.pixels.shrink_to_fit();
+  refresh_color(to);
 }
 
 std::vector<Area> BuilderImpl::areas() const {
@@ -283,7 +324,12 @@ void BuilderImpl::stage_1() {
 }
 
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
-  visit_pixels_with(*this, same, begin, stop);
+  // The library's own predicate is called directly, so that it is inlined into the pass.
+  if (const SameColor* own = same.target<SameColor>()) {
+    visit_pixels_with(*this, *own, begin, stop);
+  } else {
+    visit_pixels_with(*this, same, begin, stop);
+  }
 }
 
 void BuilderImpl::prepare_stage_2() {
@@ -316,15 +362,27 @@ void BuilderImpl::prepare_stage_2() {
     return;
   }
 
-  queue_initial_.clear();
+  // The clusters by (pixel count, index): counted into place with the histogram's counts.
+  queue_initial_areas_ = hist_pending_;
+  queue_initial_start_.assign(queue_initial_areas_.size() + 1, 0);
+  for (std::size_t r = 0; r < queue_initial_areas_.size(); ++r) {
+    queue_initial_start_[r + 1] = queue_initial_start_[r] + hist_count_[queue_initial_areas_[r]];
+  }
+  std::vector<std::size_t> next(queue_initial_start_.begin(), queue_initial_start_.end() - 1);
+  queue_initial_.assign(queue_initial_start_.back(), 0);
   queue_initial_pos_ = 0;
   queue_grown_.clear();
+  colors_.assign(clusters.size(), {});
+  inner_.assign(pixel_cluster.size() / 64 + 1, 0);
   for (std::size_t k = 0; k < clusters.size(); ++k) {
     const std::size_t n = clusters[k].pixels.size();
-    if (n != 0) queue_initial_.push_back({n, static_cast<ClusterIndex>(k)});
+    if (n == 0) continue;
+    const auto r = static_cast<std::size_t>(
+        std::lower_bound(queue_initial_areas_.begin(), queue_initial_areas_.end(), n) -
+        queue_initial_areas_.begin());
+    queue_initial_[next[r]++] = static_cast<ClusterIndex>(k);
+    colors_[k] = clusters[k].color();
   }
-  std::stable_sort(queue_initial_.begin(), queue_initial_.end(),
-                   [](const Queued& a, const Queued& b) { return a.area < b.area; });
   stage = 2;
   cursor = 0;
 }

@@ -13,11 +13,6 @@ constexpr const char* kSource = "src/color_clusters/builder";
 
 constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max();
 
-// Heap order of the grown queue: the smallest (area, index) on top.
-constexpr auto grown_later = [](const auto& a, const auto& b) {
-  return a.area != b.area ? a.area > b.area : a.index > b.index;
-};
-
 }  // namespace
 
 std::size_t& BuilderImpl::histogram_count(std::size_t area) {
@@ -48,6 +43,7 @@ void BuilderImpl::stage_2() {
     // the cursor.
     const std::size_t area = hist_pending_.front();
     if (histogram_count(area) != 0) visit_group(area);
+    queue_grown_.erase(area);  // stale when the group was skipped
     std::pop_heap(hist_pending_.begin(), hist_pending_.end(), std::greater<>{});
     hist_pending_.pop_back();
     hist_done_.push_back(area);
@@ -62,30 +58,33 @@ void BuilderImpl::stage_2() {
 
 void BuilderImpl::visit_group(std::size_t area) {
   // The clusters with `area` pixels, in index order, each judged by its pixel count when its
-  // turn comes. A cluster can only reach `area` by being queued at it: it started there, or a
-  // merge made it grow to it. Merges in this group make their targets larger than `area`, so no
-  // cluster joins the group while it runs; entries queued at smaller areas are stale.
-  while (queue_initial_pos_ < queue_initial_.size() &&
-         queue_initial_[queue_initial_pos_].area < area) {
+  // turn comes. A cluster can only have `area` pixels by being queued at it: it started there,
+  // or a merge made it grow to it. Merges in this group make their targets larger than `area`,
+  // so no cluster joins the group while it runs; entries queued at smaller areas are stale.
+  while (queue_initial_pos_ < queue_initial_areas_.size() &&
+         queue_initial_areas_[queue_initial_pos_] < area) {
     ++queue_initial_pos_;
   }
-  while (!queue_grown_.empty() && queue_grown_.front().area < area) {
-    std::pop_heap(queue_grown_.begin(), queue_grown_.end(), grown_later);
-    queue_grown_.pop_back();
+  std::size_t i = 0;
+  std::size_t i_end = 0;
+  if (queue_initial_pos_ < queue_initial_areas_.size() &&
+      queue_initial_areas_[queue_initial_pos_] == area) {
+    i = queue_initial_start_[queue_initial_pos_];
+    i_end = queue_initial_start_[queue_initial_pos_ + 1];
   }
+  std::vector<ClusterIndex> grown;
+  if (const auto it = queue_grown_.find(area); it != queue_grown_.end()) {
+    grown = std::move(it->second);
+    queue_grown_.erase(it);
+    std::sort(grown.begin(), grown.end());
+  }
+  std::size_t g = 0;
   for (;;) {
-    const bool from_initial = queue_initial_pos_ < queue_initial_.size() &&
-                              queue_initial_[queue_initial_pos_].area == area;
-    const bool from_grown = !queue_grown_.empty() && queue_grown_.front().area == area;
     ClusterIndex k;
-    if (from_initial &&
-        (!from_grown || queue_initial_[queue_initial_pos_].index < queue_grown_.front().index)) {
-      k = queue_initial_[queue_initial_pos_].index;
-      ++queue_initial_pos_;
-    } else if (from_grown) {
-      k = queue_grown_.front().index;
-      std::pop_heap(queue_grown_.begin(), queue_grown_.end(), grown_later);
-      queue_grown_.pop_back();
+    if (i < i_end && (g == grown.size() || queue_initial_[i] < grown[g])) {
+      k = queue_initial_[i++];
+    } else if (g < grown.size()) {
+      k = grown[g++];
     } else {
       return;
     }
@@ -93,23 +92,86 @@ void BuilderImpl::visit_group(std::size_t area) {
   }
 }
 
+void BuilderImpl::collect_neighbours(ClusterIndex k) {
+  // Cluster::neighbours_into over the pixels not known to be inner. A pixel of a live cluster
+  // (not 0) whose existing 4-neighbours all carry its label names no neighbour, and never will:
+  // a live cluster's pixels are exactly those labelled with its index, so merges relabel the
+  // pixel and its neighbours together. Once found, such a pixel is skipped by every later
+  // visit of whatever cluster holds it, so the pixels of a region are not read again and again
+  // as it grows by merging.
+  std::vector<ClusterIndex>& out = scratch_neighbours_;
+  out.clear();
+  const Cluster& c = clusters[k];
+  const std::size_t len = pixel_cluster.size();
+  const ClusterIndex* labels = pixel_cluster.data();
+  const std::uint32_t w = width;
+  if (w == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  const std::uint32_t last_row = height - 1u;
+  const std::uint32_t last_column = w - 1u;
+  ClusterIndex last = 0;
+  for (std::uint32_t p : c.pixels) {
+    if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
+    if (inner_[p >> 6] >> (p & 63) & 1u) continue;
+    const std::uint32_t x = p % w;
+    const std::uint32_t y = p / w;
+    std::size_t around[4];
+    int n = 0;
+    if (y > 0) around[n++] = std::size_t{p} - w;
+    if (y < last_row) around[n++] = std::size_t{p} + w;
+    if (x > 0) around[n++] = std::size_t{p} - 1;
+    if (x < last_column) around[n++] = std::size_t{p} + 1;
+    bool inner = true;
+    for (int j = 0; j < n; ++j) {
+      const std::size_t q = around[j];
+      if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
+      const ClusterIndex v = labels[q];
+      if (v == k) continue;
+      inner = false;
+      if (v != 0 && v != last) {
+        out.push_back(v);
+        last = v;
+      }
+    }
+    if (inner) inner_[p >> 6] |= std::uint64_t{1} << (p & 63);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   if (area > merge_area_limit) {
     output.push_back(k);
     return;
   }
-  const Color color = clusters[k].color();
-  clusters[k].neighbours_into(pixel_cluster, width, height, scratch_neighbours_);
-  scratch_infos_.clear();
-  for (ClusterIndex n : scratch_neighbours_) {
-    scratch_infos_.push_back({n, diff(color, checked_at(clusters, n, kSource).color())});
+  // The colours come from the cache that the merges keep; every neighbour is a live cluster
+  // with pixels, since a label always names a cluster that lists the pixel.
+  const Color color = colors_[k];
+  if (k == 0) {
+    clusters[k].neighbours_into(pixel_cluster, width, height, scratch_neighbours_);
+  } else {
+    collect_neighbours(k);
   }
-  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs.
+  scratch_infos_.clear();
+  for (ClusterIndex n : scratch_neighbours_) scratch_infos_.push_back({n, diff(color, colors_[n])});
+  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs. The
+  // lists are short: an insertion sort (stable, like the sort it stands for) avoids the
+  // buffer that a stable sort allocates.
   const auto sort_key = [](const NeighbourInfo& e) {
     return std::int64_t{e.diff} * 65535 + std::int64_t{e.index};
   };
-  std::stable_sort(scratch_infos_.begin(), scratch_infos_.end(),
-                   [&](const NeighbourInfo& a, const NeighbourInfo& b) { return sort_key(a) < sort_key(b); });
+  const auto before = [&](const NeighbourInfo& a, const NeighbourInfo& b) {
+    return sort_key(a) < sort_key(b);
+  };
+  if (scratch_infos_.size() <= 32) {
+    for (std::size_t i = 1; i < scratch_infos_.size(); ++i) {
+      const NeighbourInfo e = scratch_infos_[i];
+      std::size_t j = i;
+      for (; j > 0 && before(e, scratch_infos_[j - 1]); --j) scratch_infos_[j] = scratch_infos_[j - 1];
+      scratch_infos_[j] = e;
+    }
+  } else {
+    std::stable_sort(scratch_infos_.begin(), scratch_infos_.end(), before);
+  }
 
   if (scratch_infos_.empty()) {
     // An island: drawn when nothing larger can come to cover it.
@@ -125,8 +187,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   merge_cluster_into(k, target, deepen_it, hollow_it);
   const std::size_t grown = clusters[target].pixels.size();
   histogram_enter(grown);
-  queue_grown_.push_back({grown, target});
-  std::push_heap(queue_grown_.begin(), queue_grown_.end(), grown_later);
+  queue_grown_[grown].push_back(target);
 }
 
 }  // namespace huemesh::color_clusters

@@ -77,22 +77,27 @@ void Cluster::neighbours_into(std::span<const ClusterIndex> pixel_cluster, std::
   // Runs of the same foreign label are common along a border; a repeat of the last label found
   // is dropped at once, the rest by the sort.
   ClusterIndex last = 0;
-  const auto look = [&](std::size_t q) {
-    if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
-    const ClusterIndex v = pixel_cluster[q];
-    if (v != 0 && v != own && v != last) {
-      out.push_back(v);
-      last = v;
-    }
-  };
+  const ClusterIndex* labels = pixel_cluster.data();
   for (std::uint32_t p : pixels) {
     if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
     const std::uint32_t x = p % width;
     const std::uint32_t y = p / width;
-    if (y > 0) look(std::size_t{p} - width);
-    if (y < last_row) look(std::size_t{p} + width);
-    if (x > 0) look(std::size_t{p} - 1);
-    if (x < last_column) look(std::size_t{p} + 1);
+    // Above and left lie before p; below and right are tested against the labels' length.
+    std::size_t around[4];
+    int n = 0;
+    if (y > 0) around[n++] = std::size_t{p} - width;
+    if (y < last_row) around[n++] = std::size_t{p} + width;
+    if (x > 0) around[n++] = std::size_t{p} - 1;
+    if (x < last_column) around[n++] = std::size_t{p} + 1;
+    for (int j = 0; j < n; ++j) {
+      const std::size_t q = around[j];
+      if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
+      const ClusterIndex v = labels[q];
+      if (v != 0 && v != own && v != last) {
+        out.push_back(v);
+        last = v;
+      }
+    }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

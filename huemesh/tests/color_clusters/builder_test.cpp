@@ -37,7 +37,7 @@ Builder plain_builder(ColorImage image, std::uint32_t limit) {
   return std::move(b).same(equal_colors).diff(red_diff).deepen(never).hollow(never);
 }
 
-std::vector<std::uint32_t> pixels_of(const BuilderImpl& b, ClusterIndex k) {
+PixelList pixels_of(const BuilderImpl& b, ClusterIndex k) {
   return b.clusters.at(k).pixels;
 }
 
@@ -56,9 +56,9 @@ TEST(BuilderPixelPass, OneColourPicture) {
   EXPECT_FALSE(b.tick());  // the whole pass and the end of stage 1
   EXPECT_EQ(b.stage, 3u);
   ASSERT_EQ(b.clusters.size(), 5u);  // clusters 3 and 4 (= width + 1) exist, emptied
-  EXPECT_EQ(pixels_of(b, 1), (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(pixels_of(b, 1), (PixelList{0}));
   // Pixel 4 bridges left cluster 4 into upper cluster 2 (a tie), then 3 moves into 2.
-  EXPECT_EQ(pixels_of(b, 2), (std::vector<std::uint32_t>{1, 3, 4, 2, 5}));
+  EXPECT_EQ(pixels_of(b, 2), (PixelList{1, 3, 4, 2, 5}));
   EXPECT_TRUE(b.clusters[3].pixels.empty());
   EXPECT_TRUE(b.clusters[4].pixels.empty());
   EXPECT_EQ(b.clusters[4].rect, BoundingRect{});
@@ -79,9 +79,9 @@ TEST(BuilderPixelPass, TieReusesTheNewestSlot) {
   BuilderImpl b = BuilderImpl::from(plain_builder(reds(2, {1, 1, 1, 1, 7, 7}), 0));
   b.tick();
   ASSERT_EQ(b.clusters.size(), 5u);
-  EXPECT_EQ(pixels_of(b, 2), (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(pixels_of(b, 3), (std::vector<std::uint32_t>{4}));
-  EXPECT_EQ(pixels_of(b, 4), (std::vector<std::uint32_t>{5}));
+  EXPECT_EQ(pixels_of(b, 2), (PixelList{1, 2, 3}));
+  EXPECT_EQ(pixels_of(b, 3), (PixelList{4}));
+  EXPECT_EQ(pixels_of(b, 4), (PixelList{5}));
   EXPECT_EQ(b.pixel_cluster, (std::vector<ClusterIndex>{1, 2, 2, 2, 3, 4}));
 }
 
@@ -89,7 +89,7 @@ TEST(BuilderPixelPass, OneRowMakesOneClusterPerPixel) {
   BuilderImpl b = BuilderImpl::from(plain_builder(reds(4, {5, 5, 5, 5}), 0));
   b.tick();
   ASSERT_EQ(b.clusters.size(), 5u);
-  for (ClusterIndex k = 1; k <= 4; ++k) EXPECT_EQ(pixels_of(b, k), std::vector<std::uint32_t>{k - 1});
+  for (ClusterIndex k = 1; k <= 4; ++k) EXPECT_EQ(pixels_of(b, k), PixelList{k - 1});
   EXPECT_EQ(b.output, (std::vector<ClusterIndex>{1, 2, 3, 4}));
 }
 
@@ -260,7 +260,7 @@ TEST(BuilderImplOps, CombineAndMerge) {
   b.tick();  // one-row picture: clusters 1 to 4 of one pixel each
   ASSERT_EQ(b.clusters.size(), 5u);
   b.combine_clusters(2, 1);
-  EXPECT_EQ(pixels_of(b, 1), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(pixels_of(b, 1), (PixelList{0, 1}));
   EXPECT_EQ(b.clusters[1].rect, (BoundingRect{0, 0, 2, 1}));
   EXPECT_EQ(b.clusters[1].totals.count, 2u);
   EXPECT_EQ(b.clusters[1].residue_totals.count, 1u);  // untouched by combine
@@ -279,9 +279,9 @@ TEST(BuilderImplOps, CombineAndMerge) {
 
   // Deepened with a hole: 1 keeps its pixels, 4 gains them as pixels and as its hole.
   b.merge_cluster_into(1, 4, true, true);
-  EXPECT_EQ(pixels_of(b, 1), (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_EQ(pixels_of(b, 4), (std::vector<std::uint32_t>{3, 2, 0, 1}));
-  EXPECT_EQ(b.clusters[4].hollow_pixels, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(pixels_of(b, 1), (PixelList{0, 1}));
+  EXPECT_EQ(pixels_of(b, 4), (PixelList{3, 2, 0, 1}));
+  EXPECT_EQ(b.clusters[4].hollow_pixels, (PixelList{0, 1}));
   EXPECT_EQ(b.clusters[4].hollow_count, 1u);
   EXPECT_EQ(b.clusters[4].merge_depth, 1u);
   EXPECT_EQ(b.clusters[4].rect, (BoundingRect{0, 0, 4, 1}));
@@ -457,7 +457,7 @@ TEST(BuilderStage2, DeepenedLayersComeFirst) {
   EXPECT_EQ(base.pixels.size(), 6u);
   EXPECT_EQ(base.merge_depth, 2u);
   EXPECT_EQ(base.hollow_count, 2u);
-  EXPECT_EQ(base.hollow_pixels, (std::vector<std::uint32_t>{4, 2, 5}));
+  EXPECT_EQ(base.hollow_pixels, (PixelList{4, 2, 5}));
   EXPECT_EQ(base.residue_color(), (Color{0, 0, 0, 255}));   // its own pixels only
   EXPECT_EQ(base.color(), (Color{83, 0, 0, 255}));          // (100 + 2 * 200) / 6
   EXPECT_EQ(s.b.clusters[3].absorbed_by, 1u);

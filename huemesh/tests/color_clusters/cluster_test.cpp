@@ -44,7 +44,7 @@ TEST(ColorCluster, AddGrowsListTotalsAndRect) {
   Cluster c;
   c.add(12, {10, 20, 30, 40}, 2, 2);
   c.add(6, {0, 0, 0, 255}, 1, 1);
-  EXPECT_EQ(c.pixels, (std::vector<std::uint32_t>{12, 6}));
+  EXPECT_EQ(c.pixels, (PixelList{12, 6}));
   EXPECT_EQ(c.totals, (ColorTotals{10, 20, 30, 295, 2}));
   EXPECT_EQ(c.rect, (BoundingRect{1, 1, 3, 3}));
 }

@@ -150,7 +150,7 @@ TEST(Runner, StartGivesAnIncrementalBuilder) {
   // half it merged into; the two halves end as one region drawn last.
   ASSERT_GE(r.output.size(), 2u);
   const ClusterIndex dot = r.output.front();
-  EXPECT_EQ(r.clusters[dot].pixels, (std::vector<std::uint32_t>{9}));
+  EXPECT_EQ(r.clusters[dot].pixels, (PixelList{9}));
   EXPECT_EQ(r.clusters[dot].residue_color(), (Color{128, 0, 0, 255}));
   const ClusterIndex base = r.clusters[dot].absorbed_by;
   EXPECT_NE(base, 0u);

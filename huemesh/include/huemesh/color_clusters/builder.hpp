@@ -137,12 +137,6 @@ class BuilderImpl {
   }
 
  private:
-  // A cluster waiting for its area group: its pixel count when it was queued.
-  struct Queued {
-    std::size_t area = 0;
-    ClusterIndex index = 0;
-  };
-
   void stage_1();
   void visit_pixels(std::uint32_t begin, std::uint32_t stop);
   void prepare_stage_2();
@@ -150,6 +144,8 @@ class BuilderImpl {
   void visit_group(std::size_t area);
   void visit_cluster(ClusterIndex k, std::size_t area);
   std::size_t& histogram_count(std::size_t area);
+  void refresh_color(ClusterIndex k);
+  void collect_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
 
   // The histogram: counts by area; the areas of the entries before the cursor, in order; the
@@ -159,12 +155,20 @@ class BuilderImpl {
   std::vector<std::size_t> hist_done_;
   std::vector<std::size_t> hist_pending_;
   // Visits of stage 2 without scanning every cluster: the clusters that had pixels at the end
-  // of the pixel pass, sorted by (pixel count, index), with a read position; and the merge
-  // targets at their new pixel counts, as a min-heap by (area, index). A group of area A
-  // visits, in index order, the entries of area A of both whose cluster still has A pixels.
-  std::vector<Queued> queue_initial_;
+  // of the pixel pass in order of (pixel count, index), the distinct counts ascending and
+  // where each count's run starts, with a read position; and the merge targets by the pixel
+  // count they grew to. A group of area A visits, in index order, the clusters of both lists
+  // at A that still have A pixels when their turn comes.
+  std::vector<ClusterIndex> queue_initial_;
+  std::vector<std::size_t> queue_initial_areas_;
+  std::vector<std::size_t> queue_initial_start_;
   std::size_t queue_initial_pos_ = 0;
-  std::vector<Queued> queue_grown_;
+  std::unordered_map<std::size_t, std::vector<ClusterIndex>> queue_grown_;
+  // The colour of every cluster during stage 2, kept up to date by the merges: the neighbours'
+  // colours are read from here instead of dividing their totals again at every visit.
+  std::vector<Color> colors_;
+  // One bit a pixel: the pixel and its 4-neighbours belong to one live cluster.
+  std::vector<std::uint64_t> inner_;
   // Scratch lists of stage 2, kept to reuse their storage.
   std::vector<ClusterIndex> scratch_neighbours_;
   std::vector<NeighbourInfo> scratch_infos_;

@@ -9,6 +9,7 @@
 
 #include "huemesh/bound.hpp"
 #include "huemesh/color.hpp"
+#include "huemesh/color_clusters/pixel_list.hpp"
 #include "huemesh/image/binary_image.hpp"
 #include "huemesh/image/color_image.hpp"
 #include "huemesh/path/compound.hpp"
@@ -56,10 +57,10 @@ struct ColorTotals {
 
 struct Cluster {
   // Pixel indices y * width + x of the clustered picture, in the order added.
-  std::vector<std::uint32_t> pixels;
+  PixelList pixels;
   // Pixels of the layers merged in with a hole; cleared again when the cluster is drawn with
   // holes.
-  std::vector<std::uint32_t> hollow_pixels;
+  PixelList hollow_pixels;
   BoundingRect rect;
   std::uint32_t hollow_count = 0;
   // Number of clusters merged into this one as layers of their own.

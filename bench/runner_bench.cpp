@@ -1,0 +1,90 @@
+// Colour clustering of real photos at growing sizes, with the settings of the colour pipeline's
+// first run at the default options. Reports time per megapixel (which should stay flat as the
+// picture grows) and the peak resident memory of the run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "huemesh/color_clusters/runner.hpp"
+#include "support/pictures.hpp"
+
+namespace {
+
+using huemesh::ColorImage;
+using huemesh::color_clusters::Clusters;
+using huemesh::color_clusters::Runner;
+using huemesh::color_clusters::RunnerSettings;
+
+// filter_speckle 4, color_precision 6, layer_difference 16, stacked, opaque (no key).
+RunnerSettings first_run_settings(const ColorImage& image) {
+  RunnerSettings s;
+  s.min_patch_area = 4 * 4;
+  s.max_patch_area = image.width * image.height;
+  s.hollow_max_neighbours = 1;
+  s.merge_area_limit = std::numeric_limits<std::uint32_t>::max();
+  s.tick_batch = 25600;
+  s.is_same_color_a = 8 - 6;
+  s.same_color_tolerance = 1;
+  s.deepen_min_diff = 16;
+  s.key = {};
+  s.connect_diagonal = false;
+  s.discard_key_pixels = true;
+  return s;
+}
+
+const ColorImage& picture(const std::string& name, std::int64_t centi_megapixels) {
+  static std::map<std::pair<std::string, std::int64_t>, ColorImage> cache;
+  auto it = cache.find({name, centi_megapixels});
+  if (it == cache.end()) {
+    const ColorImage source = bench::load_picture(name);
+    it = cache
+             .emplace(std::pair{name, centi_megapixels},
+                      bench::picture_at_megapixels(source, centi_megapixels / 100.0))
+             .first;
+  }
+  return it->second;
+}
+
+void BM_RunnerRun(benchmark::State& state, const std::string& name) {
+  const ColorImage& image = picture(name, state.range(0));
+  const double megapixels = static_cast<double>(image.width * image.height) / 1e6;
+  const RunnerSettings settings = first_run_settings(image);
+  std::size_t peak = 0;
+  std::size_t layers = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ColorImage copy = image;
+    bench::reset_peak_rss();
+    const std::size_t before = bench::peak_rss_bytes();
+    state.ResumeTiming();
+    Clusters result = Runner{std::move(copy), settings}.run();
+    benchmark::DoNotOptimize(result.output.data());
+    state.PauseTiming();
+    peak = std::max(peak, bench::peak_rss_bytes() - before);
+    layers = result.output.size();
+    result = {};
+    state.ResumeTiming();
+  }
+  state.counters["megapixels"] = megapixels;
+  state.counters["s_per_MP"] =
+      benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate |
+                                         benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["layers"] = static_cast<double>(layers);
+}
+
+BENCHMARK_CAPTURE(BM_RunnerRun, coffee, std::string("photo_coffee.png"))
+    ->Arg(25)->Arg(100)->Arg(400)->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunnerRun, chelsea, std::string("large_chelsea_4x.png"))
+    ->Arg(25)->Arg(100)->Arg(400)->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include "support/pictures.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "decode/decode.hpp"
+
+namespace bench {
+namespace {
+
+// Index i of a row or column of n pixels repeated back and forth, so that tiles meet at
+// mirrored edges instead of seams.
+std::size_t mirror(std::size_t i, std::size_t n) {
+  const std::size_t m = i % (2 * n);
+  return m < n ? m : 2 * n - 1 - m;
+}
+
+}  // namespace
+
+huemesh::ColorImage load_picture(const std::string& name) {
+  const std::string path = std::string(LINEWEAVE_TESTDATA_DIR) + "/" + name;
+  std::optional<lineweave::decode::RgbaImage> decoded = lineweave::decode::decode_file(path);
+  if (!decoded) throw std::runtime_error("cannot decode " + path);
+  return {std::move(decoded->pixels), decoded->width, decoded->height};
+}
+
+huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels) {
+  const double source = static_cast<double>(picture.width * picture.height);
+  if (source == 0) throw std::invalid_argument("empty picture");
+  // The picture's proportions kept; smaller sizes crop it, larger ones tile it mirrored.
+  const double scale = std::sqrt(megapixels * 1e6 / source);
+  const auto w = static_cast<std::size_t>(
+      std::max(1.0, std::round(static_cast<double>(picture.width) * scale)));
+  const auto h = static_cast<std::size_t>(
+      std::max(1.0, std::round(static_cast<double>(picture.height) * scale)));
+  huemesh::ColorImage out = huemesh::ColorImage::new_w_h(w, h);
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + mirror(y, picture.height) * picture.width * 4;
+    std::uint8_t* dst = out.pixels.data() + y * w * 4;
+    for (std::size_t x = 0; x < w; ++x) {
+      std::memcpy(dst + x * 4, row + mirror(x, picture.width) * 4, 4);
+    }
+  }
+  return out;
+}
+
+std::size_t peak_rss_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+void reset_peak_rss() {
+  // Linux: "5" resets the peak resident set size to the current one.
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+}
+
+}  // namespace bench

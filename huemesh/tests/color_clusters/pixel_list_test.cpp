@@ -1,0 +1,75 @@
+#include "huemesh/color_clusters/pixel_list.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace huemesh::color_clusters {
+namespace {
+
+std::vector<std::uint32_t> values(const PixelList& list) { return {list.begin(), list.end()}; }
+
+TEST(PixelList, GrowsFromInlineToHeap) {
+  PixelList list;
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.capacity(), 2u);
+  list.push_back(7);
+  list.push_back(8);
+  EXPECT_EQ(list.capacity(), 2u);  // still inside the list
+  list.push_back(9);
+  EXPECT_GT(list.capacity(), 2u);
+  EXPECT_EQ(values(list), (std::vector<std::uint32_t>{7, 8, 9}));
+  EXPECT_EQ(list.front(), 7u);
+  EXPECT_EQ(list.back(), 9u);
+  EXPECT_EQ(list[1], 8u);
+  list.append(std::vector<std::uint32_t>{1, 2, 3, 4, 5});
+  EXPECT_EQ(list.size(), 8u);
+  EXPECT_EQ(list.view().back(), 5u);
+}
+
+TEST(PixelList, CopyMoveClearRelease) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 40u}) {
+    SCOPED_TRACE(n);
+    PixelList a;
+    for (std::uint32_t i = 0; i < n; ++i) a.push_back(i * 3);
+    PixelList copy = a;
+    EXPECT_EQ(copy, a);
+    PixelList moved = std::move(copy);
+    EXPECT_EQ(moved, a);
+    EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from list is empty
+    PixelList assigned{1, 2, 3, 4};
+    assigned = a;
+    EXPECT_EQ(assigned, a);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, a);
+    const std::size_t capacity = assigned.capacity();
+    assigned.clear();
+    EXPECT_TRUE(assigned.empty());
+    EXPECT_EQ(assigned.capacity(), capacity);
+    assigned.release();
+    EXPECT_EQ(assigned.capacity(), 2u);
+    EXPECT_TRUE(assigned.empty());
+  }
+  EXPECT_NE((PixelList{1, 2}), (PixelList{1, 2, 3}));
+  EXPECT_NE((PixelList{1, 2}), (PixelList{2, 1}));
+}
+
+TEST(PixelList, ShrinkToFit) {
+  PixelList list{1, 2, 3, 4, 5};
+  list.push_back(6);
+  ASSERT_GT(list.capacity(), 6u);
+  list.shrink_to_fit();
+  EXPECT_EQ(list.capacity(), 6u);
+  EXPECT_EQ(list, (PixelList{1, 2, 3, 4, 5, 6}));
+  PixelList two{1, 2, 3};
+  two.clear();
+  two.push_back(8);
+  two.push_back(9);
+  two.shrink_to_fit();  // back inside the list
+  EXPECT_EQ(two.capacity(), 2u);
+  EXPECT_EQ(two, (PixelList{8, 9}));
+}
+
+}  // namespace
+}  // namespace huemesh::color_clusters
