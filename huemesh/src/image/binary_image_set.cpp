@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "bit_rows.hpp"
+#include "huemesh/clusters.hpp"
 #include "huemesh/fatal.hpp"
+#include "huemesh/shape/shape.hpp"
+#include "huemesh/shape/skeleton.hpp"
+#include "huemesh/wrap.hpp"
 
 namespace huemesh {
 namespace {
@@ -147,6 +151,31 @@ BinaryImage BinaryImage::stroke(std::uint32_t s) const {
     }
   }
   return out;
+}
+
+std::size_t BinaryImage::significance(std::size_t reference_area, std::uint32_t threshold) const {
+  // Unsigned 64-bit arithmetic throughout, wrapping on overflow.
+  const clusters::Clusters found = to_clusters(false);
+  const std::uint64_t denominator = static_cast<std::uint64_t>(reference_area) * width;
+  const std::uint64_t limit = threshold * denominator;
+  std::uint64_t sum = 0;
+  for (const clusters::Cluster& cluster : found.clusters) {
+    const std::uint64_t n = cluster.points.size();
+    const BinaryImage shape = cluster.to_binary_image();
+    const std::uint64_t perimeter = Shape::image_boundary_list_transpose(shape, false).size();
+    const auto [skeleton, stat] = shape.to_skeleton();
+    const auto width_whole = saturating_cast<std::uint64_t>(stat.mean);
+    if (perimeter == 0) fatal_divide_by_zero(kSource);
+    sum += (n * stat.count * width_whole * 65536) / perimeter;
+    if (sum >= limit) break;
+  }
+  if (denominator == 0) fatal_divide_by_zero(kSource);
+  return sum / denominator;
+}
+
+std::uint32_t BinaryImage::clustered_diff(const BinaryImage& a, const BinaryImage& b) {
+  const BinaryImage d = diff(a, b);
+  return static_cast<std::uint32_t>(d.significance(a.area(), 4294967295u));
 }
 
 }  // namespace huemesh

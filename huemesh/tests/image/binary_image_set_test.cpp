@@ -214,5 +214,71 @@ TEST(BinaryImageSet, StrokeReadsEverySourcePixel) {
   EXPECT_FATAL(short_storage.stroke(0), "attempt to read an absent value");
 }
 
+
+// A full 3 x 3 block: 9 points, perimeter 8; its skeleton has 5 pixels of mean width 1.4, so it
+// scores 9 * 5 * 1 * 65536 / 8 = 368640.
+constexpr std::size_t kBlockScore = 368640;
+
+TEST(BinaryImageSignificance, ScoresEveryShape) {
+  const struct {
+    const char* name;
+    const char* image;
+    std::size_t reference_area;
+    std::uint32_t threshold;
+    std::size_t expected;
+  } cases[] = {
+      {"block", "-----\n-***-\n-***-\n-***-\n-----\n", 10, 4294967295u, kBlockScore / 50},
+      // A one-pixel line: 5 points, perimeter 5, five skeleton samples of 1.
+      {"line", "-------\n-*****-\n-------\n", 1, 4294967295u, 327680 / 7},
+      // The bar: 21 points, perimeter 16, nine samples of mean 19 / 9, truncated to 2.
+      {"bar", "---------\n-*******-\n-*******-\n-*******-\n---------\n", 3, 4294967295u,
+       21 * 9 * 2 * 65536 / 16 / 27},
+      {"two blocks", "***-***\n***-***\n***-***\n", 1, 4294967295u, 2 * kBlockScore / 7},
+      // The sum reaches threshold * reference area * width after the first block.
+      {"stop after the first", "***-***\n***-***\n***-***\n", 1, 0, kBlockScore / 7},
+      {"stop at the limit", "***-***\n***-***\n***-***\n", 1, kBlockScore / 7, kBlockScore / 7},
+      {"no stop below the limit", "***-***\n***-***\n***-***\n", 1, kBlockScore / 7 + 1,
+       2 * kBlockScore / 7},
+      {"nothing set", "----\n----\n", 3, 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BinaryImage::from_string(c.image).significance(c.reference_area, c.threshold),
+              c.expected);
+  }
+}
+
+TEST(BinaryImageSignificance, DenominatorWraps) {
+  // reference area * width = 2^61 * 8 wraps to 0.
+  EXPECT_FATAL((void)BinaryImage::from_string("********\n").significance(std::size_t{1} << 61, 1),
+               "attempt to divide by zero");
+  EXPECT_EQ(BinaryImage::from_string("*******\n").significance(std::size_t{1} << 61, 1), 0u);
+}
+
+TEST(BinaryImageSignificance, DividesByReferenceAreaTimesWidth) {
+  const BinaryImage block = BinaryImage::from_string("***\n***\n***\n");
+  try {
+    (void)block.significance(0, 5);
+    ADD_FAILURE() << "expected FatalError";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "attempt to divide by zero");
+    EXPECT_STREQ(e.file(), "src/image/binary_image");
+  }
+  EXPECT_FATAL((void)BinaryImage::new_w_h(4, 4).significance(0, 5), "attempt to divide by zero");
+  EXPECT_FATAL((void)BinaryImage::new_w_h(0, 4).significance(9, 5), "attempt to divide by zero");
+}
+
+TEST(BinaryImageSignificance, ClusteredDiff) {
+  const BinaryImage a = BinaryImage::from_string("-----\n-***-\n-***-\n-***-\n-----\n");
+  const BinaryImage clear = BinaryImage::new_w_h(5, 5);
+  // The difference is the block, weighed against a's 9 pixels times the width 5.
+  EXPECT_EQ(BinaryImage::clustered_diff(a, clear), kBlockScore / 45);
+  EXPECT_EQ(BinaryImage::clustered_diff(a, a), 0u);
+  // Against an image without set pixels the reference area is 0.
+  EXPECT_FATAL(BinaryImage::clustered_diff(clear, a), "attempt to divide by zero");
+  EXPECT_FATAL(BinaryImage::clustered_diff(a, BinaryImage::new_w_h(5, 4)),
+               "assertion `left == right` failed\n  left: 5\n right: 4");
+}
+
 }  // namespace
 }  // namespace huemesh

@@ -16,7 +16,9 @@ namespace lineweave::decode {
 namespace detail {
 
 bool within_pixel_limit(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) return true;
+  // A picture with no pixels is refused too: its other side could still be huge, and every
+  // per-row loop would run over it for nothing.
+  if (width == 0 || height == 0) return false;
   return width <= kMaxPixels && height <= kMaxPixels / width;
 }
 

@@ -30,8 +30,8 @@ std::optional<Format> format_from_word(std::string_view word);
 std::optional<Format> format_from_signature(std::span<const std::uint8_t> leading);
 
 // Decodes a whole image of the given format and converts it to 8-bit RGBA. Absent when the data
-// does not decode, the format has no decoder (AVIF), or the picture is larger than the intake
-// accepts.
+// does not decode, the format has no decoder (AVIF), the picture has no pixels or is larger than
+// the intake accepts (2^28 pixels), or its declared size is more than its data can hold.
 std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format format);
 
 // Reads the file at path and decodes it with the format its extension names; absent when the

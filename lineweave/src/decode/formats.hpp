@@ -18,14 +18,15 @@ using Bytes = std::span<const std::uint8_t>;
 // of their size is allocated.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
-// True when width × height is at most kMaxPixels (without overflowing).
+// True when neither side is zero and width × height is at most kMaxPixels (without
+// overflowing).
 bool within_pixel_limit(std::uint64_t width, std::uint64_t height);
 
 // True when `available` input bytes can describe `units` units of data at most `units_per_byte`
 // units per byte: the guard against headers that declare more than their data can hold.
 bool data_can_hold(std::uint64_t units, std::uint64_t available, std::uint64_t units_per_byte);
 
-// A zeroed width × height picture; absent beyond the pixel limit.
+// A zeroed width × height picture; absent outside the pixel limit.
 std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);
 
 // A cursor over bytes; reads past the end fail (return false or absent) and leave it unchanged.

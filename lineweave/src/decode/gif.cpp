@@ -25,7 +25,7 @@ int read_bytes(GifFileType* gif, GifByteType* out, int n) {
   auto* source = static_cast<Source*>(gif->UserData);
   const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)),
                                                   source->bytes.size() - source->pos);
-  std::memcpy(out, source->bytes.data() + source->pos, count);
+  if (count > 0) std::memcpy(out, source->bytes.data() + source->pos, count);
   source->pos += count;
   return static_cast<int>(count);
 }

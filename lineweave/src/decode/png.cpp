@@ -25,7 +25,7 @@ struct Source {
 void read_bytes(png_structp png, png_bytep out, std::size_t n) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
   if (n > source->size - source->pos) png_error(png, "truncated");
-  std::memcpy(out, source->data + source->pos, n);
+  if (n > 0) std::memcpy(out, source->data + source->pos, n);
   source->pos += n;
 }
 

@@ -28,6 +28,9 @@ namespace lineweave::decode::detail {
 namespace {
 
 // Feeds stb_image from memory through its callbacks, so that a read past the end is seen.
+// Past the end it is fed line feeds, never zeros: on zeros some of its loops never end (a
+// run-length count of 0 in HDR data), while every loop of it ends on line feeds (an HDR header
+// line ends, a run is 10 long, every other loop is bounded by the picture's size).
 struct Source {
   Bytes bytes;
   std::size_t pos = 0;
@@ -38,10 +41,15 @@ int read_cb(void* user, char* out, int size) {
   auto* source = static_cast<Source*>(user);
   const std::size_t want = static_cast<std::size_t>(std::max(size, 0));
   const std::size_t count = std::min(want, source->bytes.size() - source->pos);
-  if (count == 0 && want > 0) source->overran = true;
-  std::memcpy(out, source->bytes.data() + source->pos, count);
-  source->pos += count;
-  return static_cast<int>(count);
+  if (count > 0) {
+    std::memcpy(out, source->bytes.data() + source->pos, count);
+    source->pos += count;
+    return static_cast<int>(count);
+  }
+  if (want == 0) return 0;
+  source->overran = true;
+  std::memset(out, '\n', want);
+  return static_cast<int>(want);
 }
 
 void skip_cb(void* user, int n) {
@@ -90,9 +98,8 @@ std::uint8_t hdr_to_byte(float v) {
 
 }  // namespace
 
-std::optional<RgbaImage> stb_decode(
-    Bytes bytes, StbFormat format, std::uint64_t max_pixels_per_byte,
-    const std::function<bool(std::uint64_t width, std::uint64_t height)>& data_ok) {
+std::optional<RgbaImage> stb_decode(Bytes bytes, StbFormat format,
+                                    std::uint64_t max_pixels_per_byte) {
   if (bytes.empty()) return std::nullopt;
   int w = 0;
   int h = 0;
@@ -103,7 +110,6 @@ std::optional<RgbaImage> stb_decode(
       !data_can_hold(width * height, bytes.size(), max_pixels_per_byte)) {
     return std::nullopt;
   }
-  if (data_ok && !data_ok(width, height)) return std::nullopt;
 
   Source source{bytes};
   stbi__context s;

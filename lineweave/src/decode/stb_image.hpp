@@ -1,8 +1,6 @@
 #pragma once
 // BMP, TGA and Radiance HDR through stb_image, compiled here for those three formats only.
 
-#include <functional>
-
 #include "decode/formats.hpp"
 
 namespace lineweave::decode::detail {
@@ -12,10 +10,8 @@ enum class StbFormat { Bmp, Tga, Hdr };
 // Decodes bytes as exactly this format (no guessing among the three). Absent when the data does
 // not decode, when the picture exceeds the pixel limit or needs more than `max_pixels_per_byte`
 // pixels per input byte, or when decoding would read past the end of the data (stb_image itself
-// reads zeros there). `data_ok`, when given, sees the declared size before stb_image decodes and
-// may refuse the data.
-std::optional<RgbaImage> stb_decode(
-    Bytes bytes, StbFormat format, std::uint64_t max_pixels_per_byte,
-    const std::function<bool(std::uint64_t width, std::uint64_t height)>& data_ok = {});
+// reads zeros there).
+std::optional<RgbaImage> stb_decode(Bytes bytes, StbFormat format,
+                                    std::uint64_t max_pixels_per_byte);
 
 }  // namespace lineweave::decode::detail

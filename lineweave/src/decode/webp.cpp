@@ -16,8 +16,22 @@ struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+// The animation decoder allocates its canvases as soon as it is made, so the canvas size is read
+// (and checked) through the demuxer first.
+bool canvas_within_limit(const WebPData& data) {
+  std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
+  if (!demuxer) return false;
+  return within_pixel_limit(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH),
+                            WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT));
+}
+
 std::optional<RgbaImage> decode_first_frame(Bytes bytes) {
   const WebPData data{bytes.data(), bytes.size()};
+  if (!canvas_within_limit(data)) return std::nullopt;
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return std::nullopt;
   options.color_mode = MODE_RGBA;

@@ -93,3 +93,19 @@ TEST(DdsDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
 
 }  // namespace
 }  // namespace lineweave::decode::fixtures
+
+namespace lineweave::decode::fixtures {
+namespace {
+
+TEST(DdsDecode, PicturesWithoutPixelsAreRefusedAtOnce) {
+  // Found by the fuzzer: width 0 with a height of about 2^32 walked every block row for nothing.
+  for (const char* file : {"regression_dds_zero_width_tall.dds", "regression_dds_zero_width_tall_2.dds"}) {
+    SCOPED_TRACE(file);
+    EXPECT_FALSE(decode(read_fixture(file), Format::Dds).has_value());
+  }
+  EXPECT_FALSE(decode(dds(0, 4, fourcc_format("DXT1"), {}), Format::Dds).has_value());
+  EXPECT_FALSE(decode(dds(4, 0, fourcc_format("DXT1"), {}), Format::Dds).has_value());
+}
+
+}  // namespace
+}  // namespace lineweave::decode::fixtures

@@ -36,9 +36,14 @@ TEST(HdrDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
 namespace lineweave::decode::fixtures {
 namespace {
 
-TEST(HdrDecode, ZeroLengthLiteralRunFailsInsteadOfLooping) {
-  // A byte of a run-length scanline flipped into a literal run of length 0 at the end of data.
-  EXPECT_FALSE(decode(read_fixture("regression_rle_zero_literal.hdr"), Format::Hdr).has_value());
+TEST(HdrDecode, ZeroLengthLiteralRunsAtTheEndFailInsteadOfLooping) {
+  // stb_image reads zeros past the end of its data and loops for ever on a run-length count of
+  // 0; the intake feeds it line feeds there and refuses the result. The second file (found by
+  // the fuzzer) ends its header with a line of NULs, which stb_image takes as the blank line.
+  for (const char* file : {"regression_rle_zero_literal.hdr", "regression_hdr_nul_header_line.hdr"}) {
+    SCOPED_TRACE(file);
+    EXPECT_FALSE(decode(read_fixture(file), Format::Hdr).has_value());
+  }
 }
 
 }  // namespace

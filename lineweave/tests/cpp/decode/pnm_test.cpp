@@ -62,6 +62,8 @@ TEST(PnmDecode, RefusesMalformedHeadersAndShortData) {
            "P5\n1 1\n65536\n\x00\x00",        // maxval beyond 16 bits
            "P6\n99999999999 1\n255\n",        // number beyond 32 bits
            "P6\n70000 70000\n255\n",          // beyond the pixel limit
+           "P5\n0 4000000000\n255\n",          // no pixels
+           "P1\n3 0\n",                        // no pixels
            "P3\n1000 1000\n255\n1 2 3\n",     // text far too short for its size
            "P8\n1 1\n255\n\x00",              // no such kind
            "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n\x01\x02\x03\x04\x05",

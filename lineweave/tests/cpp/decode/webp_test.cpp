@@ -24,3 +24,15 @@ TEST(WebpDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
 
 }  // namespace
 }  // namespace lineweave::decode::fixtures
+
+namespace lineweave::decode::fixtures {
+namespace {
+
+TEST(WebpDecode, AnimationCanvasesBeyondTheLimitFailBeforeAllocating) {
+  // Found by the fuzzer: an animation declaring a canvas of about 16 million squared.
+  EXPECT_FALSE(decode(read_fixture("regression_webp_animation_huge_canvas.webp"), Format::WebP)
+                   .has_value());
+}
+
+}  // namespace
+}  // namespace lineweave::decode::fixtures
