@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/fatal.hpp"
@@ -94,11 +95,13 @@ void BuilderImpl::visit_group(std::size_t area) {
 
 void BuilderImpl::collect_neighbours(ClusterIndex k) {
   // Cluster::neighbours_into over the pixels not known to be inner. A pixel of a live cluster
-  // (not 0) whose existing 4-neighbours all carry its label names no neighbour, and never will:
-  // a live cluster's pixels are exactly those labelled with its index, so merges relabel the
-  // pixel and its neighbours together. Once found, such a pixel is skipped by every later
-  // visit of whatever cluster holds it, so the pixels of a region are not read again and again
-  // as it grows by merging.
+  // (not 0) whose four neighbours all carry its label names no neighbour, and never will: a
+  // live cluster's pixels are exactly those labelled with its index, so merges relabel the
+  // pixel and its neighbours together. Once found, such a pixel is skipped by every later visit
+  // of whatever cluster holds it, so the pixels of a region are not read again and again as it
+  // grows by merging. A pixel on the picture's edge is never inner, which makes every pixel the
+  // scan looks at and finds not inner a boundary pixel of the cluster: their number is its
+  // perimeter when it has no hollow pixels.
   std::vector<ClusterIndex>& out = scratch_neighbours_;
   out.clear();
   const Cluster& c = clusters[k];
@@ -109,6 +112,7 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
   const std::uint32_t last_row = height - 1u;
   const std::uint32_t last_column = w - 1u;
   ClusterIndex last = 0;
+  std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
     if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
     if (inner_[p >> 6] >> (p & 63) & 1u) continue;
@@ -120,7 +124,7 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
     if (y < last_row) around[n++] = std::size_t{p} + w;
     if (x > 0) around[n++] = std::size_t{p} - 1;
     if (x < last_column) around[n++] = std::size_t{p} + 1;
-    bool inner = true;
+    bool inner = n == 4;
     for (int j = 0; j < n; ++j) {
       const std::size_t q = around[j];
       if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
@@ -132,10 +136,23 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
         last = v;
       }
     }
-    if (inner) inner_[p >> 6] |= std::uint64_t{1} << (p & 63);
+    if (inner) {
+      inner_[p >> 6] |= std::uint64_t{1} << (p & 63);
+    } else {
+      ++boundary;
+    }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (c.hollow_pixels.empty()) {
+    visited_ = &c;
+    visited_perimeter_ = boundary;
+  }
+}
+
+std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& cluster) const {
+  if (&cluster != visited_) return std::nullopt;
+  return visited_perimeter_;
 }
 
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
@@ -174,6 +191,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   }
 
   if (scratch_infos_.empty()) {
+    visited_ = nullptr;
     // An island: drawn when nothing larger can come to cover it.
     if (cursor == areas_len() - 1 || (discard_key_pixels && key.to_u32() != 0)) output.push_back(k);
     return;
@@ -182,6 +200,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   const bool deepen_it =
       merge_area_limit == kDeepenLimit ? deepen(*this, clusters[k], scratch_infos_) : false;
   const bool hollow_it = hollow(*this, clusters[k], scratch_infos_);
+  visited_ = nullptr;
   if (deepen_it) output.push_back(k);
   histogram_count(clusters[target].pixels.size()) -= 1;
   merge_cluster_into(k, target, deepen_it, hollow_it);

@@ -24,6 +24,8 @@ std::uint32_t Cluster::perimeter(const ClustersView& view) const {
 }
 
 std::uint32_t Cluster::perimeter_internal(const BuilderImpl& builder) const {
+  // The cluster that stage 2 is merging has had its boundary counted already.
+  if (const std::optional<std::uint32_t> counted = builder.counted_perimeter(*this)) return *counted;
   return perimeter_of(*this, static_cast<std::int32_t>(builder.width));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,7 +105,9 @@ std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c
 }
 
 // A builder whose function objects log every call into log.
-Builder make_builder(const ColorImage& image, const Case& c, Log* log) {
+int unused_count = 0;
+Builder make_builder(const ColorImage& image, const Case& c, Log* log,
+                     int* perimeters_counted = &unused_count) {
   Builder b;
   b.image = image;
   b.merge_area_limit = c.merge_area_limit;
@@ -130,8 +133,13 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log) {
         log->push_back("diff " + std::to_string(x.to_u32()) + " " + std::to_string(y.to_u32()));
         return r;
       })
-      .deepen([deepen, own, seed, log](const BuilderImpl& bi, const Cluster& cl,
+      .deepen([deepen, own, seed, log, perimeters_counted](const BuilderImpl& bi, const Cluster& cl,
                                        std::span<const NeighbourInfo> list) {
+        // The perimeter counted by the neighbour scan is the one traced from the image.
+        if (const std::optional<std::uint32_t> counted = bi.counted_perimeter(cl)) {
+          EXPECT_EQ(*counted, cl.perimeter(bi.view()));
+          ++*perimeters_counted;
+        }
         bool r;
         if (own) {
           const auto k = static_cast<std::uint64_t>(&cl - bi.clusters.data());
@@ -150,13 +158,15 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log) {
       });
 }
 
+int g_perimeters_counted = 0;
+
 // Runs both builders tick by tick. Returns the number of ticks; adds a failure at the first
 // difference.
 int compare_runs(const ColorImage& image, const Case& c, const std::string& what) {
   SCOPED_TRACE(what);
   Log fast_log;
   Log plain_log;
-  BuilderImpl fast = BuilderImpl::from(make_builder(image, c, &fast_log));
+  BuilderImpl fast = BuilderImpl::from(make_builder(image, c, &fast_log, &g_perimeters_counted));
   BuilderImpl plain = BuilderImpl::from(make_builder(image, c, &plain_log));
   reference::ReferenceBuilder ref(plain);
   for (int ticks = 1; ticks < 1000000; ++ticks) {
@@ -230,7 +240,11 @@ void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter) {
 
 TEST(BuilderEquivalence, RandomPictures) { run_random_cases(1, 400, false); }
 
-TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) { run_random_cases(2, 150, true); }
+TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) {
+  g_perimeters_counted = 0;
+  run_random_cases(2, 150, true);
+  EXPECT_GT(g_perimeters_counted, 1000);  // the counted perimeters were checked
+}
 
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {
   // Noise over a gradient: hundreds of distinct cluster sizes.

@@ -349,20 +349,13 @@ TEST(BuilderStage2, ProgressWithZeroDivisors) {
 // A cluster surrounded by neighbours 3 (diff 10) and 65538 (diff 9): both keys are 655353, the
 // smaller index wins.
 TEST(BuilderStage2, EqualKeysKeepTheSmallerIndex) {
-  Builder builder;
-  builder.image = ColorImage{};
-  builder.merge_area_limit = kNoLimit;
-  builder.tick_batch = 1;
   std::vector<std::vector<NeighbourInfo>> lists;
   BuilderImpl b = BuilderImpl::from(
-      std::move(builder)
-          .same(equal_colors)
-          .diff(red_diff)
+      plain_builder(ColorImage{}, kNoLimit)
           .deepen([&](const BuilderImpl&, const Cluster&, std::span<const NeighbourInfo> l) {
             lists.emplace_back(l.begin(), l.end());
             return false;
-          })
-          .hollow(never));
+          }));
   // A 3 x 1 picture labelled 3 | 1 | 65538 set up by hand, the pass already done.
   b.width = 3;
   b.height = 1;

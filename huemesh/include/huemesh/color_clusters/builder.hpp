@@ -131,6 +131,9 @@ class BuilderImpl {
   // The area histogram of stage 2, sorted by area.
   std::vector<Area> areas() const;
   std::size_t areas_len() const noexcept { return hist_done_.size() + hist_pending_.size(); }
+  // The perimeter of the cluster that stage 2 is merging, as its neighbour scan counted it
+  // (the same number as Cluster::perimeter_internal); absent for any other cluster.
+  std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const;
   // A view of the clusters made so far.
   ClustersView view() const {
     return {pixels, clusters, pixel_cluster, output, width, height};
@@ -167,8 +170,12 @@ class BuilderImpl {
   // The colour of every cluster during stage 2, kept up to date by the merges: the neighbours'
   // colours are read from here instead of dividing their totals again at every visit.
   std::vector<Color> colors_;
-  // One bit a pixel: the pixel and its 4-neighbours belong to one live cluster.
+  // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
+  // The cluster being merged while the function objects are asked about it, and its
+  // perimeter; set only when the neighbour scan could count it.
+  const Cluster* visited_ = nullptr;
+  std::uint32_t visited_perimeter_ = 0;
   // Scratch lists of stage 2, kept to reuse their storage.
   std::vector<ClusterIndex> scratch_neighbours_;
   std::vector<NeighbourInfo> scratch_infos_;
