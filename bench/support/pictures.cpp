@@ -1,5 +1,6 @@
 #include "support/pictures.hpp"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -36,13 +37,35 @@ huemesh::ColorImage load_picture(const std::string& name) {
 huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels) {
   const double source = static_cast<double>(picture.width * picture.height);
   if (source == 0) throw std::invalid_argument("empty picture");
-  // The picture's proportions kept; smaller sizes crop it, larger ones tile it mirrored.
+  // The picture's proportions are kept: a smaller size averages boxes of source pixels, a
+  // larger one tiles the picture, mirrored at its edges.
   const double scale = std::sqrt(megapixels * 1e6 / source);
   const auto w = static_cast<std::size_t>(
       std::max(1.0, std::round(static_cast<double>(picture.width) * scale)));
   const auto h = static_cast<std::size_t>(
       std::max(1.0, std::round(static_cast<double>(picture.height) * scale)));
   huemesh::ColorImage out = huemesh::ColorImage::new_w_h(w, h);
+  if (w <= picture.width && h <= picture.height) {
+    for (std::size_t y = 0; y < h; ++y) {
+      const std::size_t y0 = y * picture.height / h;
+      const std::size_t y1 = std::max(y0 + 1, (y + 1) * picture.height / h);
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::size_t x0 = x * picture.width / w;
+        const std::size_t x1 = std::max(x0 + 1, (x + 1) * picture.width / w);
+        std::size_t sum[4] = {0, 0, 0, 0};
+        for (std::size_t sy = y0; sy < y1; ++sy) {
+          for (std::size_t sx = x0; sx < x1; ++sx) {
+            const std::uint8_t* p = picture.pixels.data() + (sy * picture.width + sx) * 4;
+            for (int c = 0; c < 4; ++c) sum[c] += p[c];
+          }
+        }
+        const std::size_t n = (y1 - y0) * (x1 - x0);
+        std::uint8_t* dst = out.pixels.data() + (y * w + x) * 4;
+        for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+      }
+    }
+    return out;
+  }
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* row = picture.pixels.data() + mirror(y, picture.height) * picture.width * 4;
     std::uint8_t* dst = out.pixels.data() + y * w * 4;
@@ -65,6 +88,9 @@ std::size_t peak_rss_bytes() {
 }
 
 void reset_peak_rss() {
+  // Memory freed by earlier runs goes back to the system first, so that the next peak counts
+  // what that run needs rather than what the allocator kept.
+  malloc_trim(0);
   // Linux: "5" resets the peak resident set size to the current one.
   std::ofstream clear_refs("/proc/self/clear_refs");
   clear_refs << "5";

@@ -11,7 +11,8 @@ namespace bench {
 // A picture of the shared test data, by file name ("photo_coffee.png"), decoded to RGBA.
 huemesh::ColorImage load_picture(const std::string& name);
 
-// The picture resized to about `megapixels` million pixels (tiled or scaled; deterministic).
+// The picture resized to about `megapixels` million pixels, its proportions kept: scaled down
+// by averaging boxes of pixels, or tiled (mirrored at the edges) when larger. Deterministic.
 huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels);
 
 // Peak resident set size of the process so far (since the last reset_peak_rss), in bytes.

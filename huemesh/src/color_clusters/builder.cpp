@@ -37,8 +37,10 @@ void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::siz
                          ? clusters.capacity()
                          : std::max<std::size_t>(2 * clusters.size(), 64);
   if (visited >= pixel_count / 16 && visited > 0) {
-    // Both factors are below 2^32, so the product fits.
-    const std::size_t projected = clusters.size() * pixel_count / visited;
+    // An estimate only: computed in floating point, it cannot overflow.
+    const auto projected = static_cast<std::size_t>(static_cast<double>(clusters.size()) *
+                                                    static_cast<double>(pixel_count) /
+                                                    static_cast<double>(visited));
     if (projected + projected / 8 > clusters.capacity()) {
       want = std::max(want, projected + projected / 4);
     }
@@ -386,10 +388,6 @@ void BuilderImpl::prepare_stage_2() {
   stage = 2;
   cursor = 0;
 }
-
-}  // namespace huemesh::color_clusters
-
-namespace huemesh::color_clusters {
 
 bool IncrementalBuilder::tick() {
   if (!builder) fatal_absent(kSource);

@@ -1,10 +1,11 @@
 // Stage 2 of the builder: hierarchical merging, area group by area group.
+#include "huemesh/color_clusters/builder.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
 
-#include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/fatal.hpp"
 
 namespace huemesh::color_clusters {

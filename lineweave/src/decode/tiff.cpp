@@ -78,10 +78,10 @@ std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_
   const auto format = field_or<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   if (planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT) return std::nullopt;
   if (layout.bits != 8 && layout.bits != 16) return std::nullopt;
-  if (photometric == PHOTOMETRIC_MINISBLACK && layout.samples >= 1) {
+  if (photometric == PHOTOMETRIC_MINISBLACK && layout.samples >= 1 && layout.samples <= 2) {
     layout.colour = false;
     layout.alpha = layout.samples >= 2;
-  } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
+  } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3 && layout.samples <= 4) {
     layout.colour = true;
     layout.alpha = layout.samples >= 4;
   } else {
@@ -114,6 +114,21 @@ void put_samples(const Layout& layout, const std::uint8_t* in, std::size_t in_st
       }
     }
   }
+}
+
+// Tiles may reach past the picture, but not by more than the usual padding or a modest fixed
+// size: a tile of the declared size is allocated whole before it is read.
+bool tiles_fit(TIFF* tif, std::uint32_t width, std::uint32_t height) {
+  std::uint32_t tile_w = 0;
+  std::uint32_t tile_h = 0;
+  if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w) != 1 ||
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h) != 1 || tile_w == 0 || tile_h == 0) {
+    return false;
+  }
+  const auto limit = [](std::uint32_t side) {
+    return std::max<std::uint64_t>((std::uint64_t{side} + 15) / 16 * 16, 512);
+  };
+  return tile_w <= limit(width) && tile_h <= limit(height);
 }
 
 bool read_direct(TIFF* tif, const Layout& layout, RgbaImage& image) {
@@ -186,8 +201,8 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  // No single allocation of libtiff's beyond what the largest accepted picture needs.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxPixels * 8));
+  // No single allocation of libtiff's beyond the size of the largest accepted picture.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxPixels * 4));
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "rm", &source, read_proc,
                                                           write_proc, seek_proc, close_proc,
                                                           size_proc, nullptr, nullptr,
@@ -204,6 +219,7 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   const auto samples = field_or<std::uint16_t>(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
   const auto bits = field_or<std::uint16_t>(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
   if (samples == 0 || samples > 256 || bits == 0 || bits > 64) return std::nullopt;
+  if (TIFFIsTiled(tif.get()) && !tiles_fit(tif.get(), width, height)) return std::nullopt;
   if (compression == COMPRESSION_NONE) {
     const std::uint64_t row_bytes = (std::uint64_t{width} * samples * bits + 7) / 8;
     if (!data_can_hold(row_bytes * height, bytes.size(), 1)) return std::nullopt;

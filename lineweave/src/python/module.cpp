@@ -177,12 +177,13 @@ bool add_function(PyObject* module, PyMethodDef* def) {
   return PyModule_AddObjectRef(module, def->ml_name, function.get()) == 0;
 }
 
-// Set by the first initialisation; the module keeps C++ state that a second copy in the same
-// process must not share, so a second initialisation is refused.
+// Set by the first successful initialisation: a second module object in the same process (after
+// removing the first from sys.modules, or from a subinterpreter) is refused, as the host expects
+// one module per process.
 std::atomic<bool> initialised{false};
 
 PyObject* init() {
-  if (initialised.exchange(true)) {
+  if (initialised.load()) {
     PyErr_SetString(PyExc_ImportError,
                     "lineweave may only be initialised once per process");
     return nullptr;
@@ -198,6 +199,7 @@ PyObject* init() {
   for (PyMethodDef* def = kFunctions; def->ml_name != nullptr; ++def) {
     if (!add_function(module.get(), def)) return nullptr;
   }
+  initialised.store(true);
   return module.release();
 }
 

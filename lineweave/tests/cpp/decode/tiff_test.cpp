@@ -36,3 +36,14 @@ TEST(TiffDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
 
 }  // namespace
 }  // namespace lineweave::decode::fixtures
+
+namespace lineweave::decode::fixtures {
+namespace {
+
+TEST(TiffDecode, TilesFarLargerThanThePictureAreRefused) {
+  // Found by the fuzzer: a small picture declaring tiles of tens of gigabytes.
+  EXPECT_FALSE(decode(read_fixture("regression_tiff_huge_tile.tif"), Format::Tiff).has_value());
+}
+
+}  // namespace
+}  // namespace lineweave::decode::fixtures
