@@ -6,11 +6,37 @@
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/shape/shape.hpp"
 #include "huemesh/wrap.hpp"
+#include "../image/bit_fill.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
 
 constexpr const char* kSource = "src/color_clusters/cluster";
+
+// Whether the set pixels of image form one 4-connected piece that reaches all four sides, so
+// that the piece drawn into its own rectangle is the image itself.
+bool is_one_piece_filling_its_box(const BinaryImage& image) {
+  const std::size_t w = image.width;
+  const std::size_t h = image.height;
+  if (w == 0 || h == 0 || image.pixels.len() < w * h) return false;
+  bit_fill::RowFill piece(image, true);
+  const std::size_t words = piece.words();
+  bool top = false, bottom = false, left = false, right = false;
+  for (std::size_t k = 0; k < words; ++k) {
+    top = top || piece.mask_row(0)[k] != 0;
+    bottom = bottom || piece.mask_row(h - 1)[k] != 0;
+  }
+  for (std::size_t y = 0; y < h; ++y) {
+    left = left || (piece.mask_row(y)[0] & 1) != 0;
+    right = right || ((piece.mask_row(y)[(w - 1) / 64] >> ((w - 1) % 64)) & 1) != 0;
+  }
+  if (!(top && bottom && left && right)) return false;
+  std::size_t x0 = 0;
+  while ((piece.mask_row(0)[x0 / 64] >> (x0 % 64) & 1) == 0) ++x0;
+  piece.seed_pixel(x0, 0);
+  piece.run();
+  return piece.filled_all();
+}
 
 std::uint32_t perimeter_of(const Cluster& cluster, std::int32_t width) {
   const BinaryImage image = cluster.to_image_with_hole(width, true);
@@ -34,6 +60,13 @@ CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole, Path
                                        std::size_t max_iterations,
                                        double splice_threshold) const {
   const BinaryImage image = to_image_with_hole(static_cast<std::int32_t>(view.width), hole);
+  // Most layers are one piece: it is traced from the image as it stands, without listing its
+  // pixels and drawing them again.
+  if (is_one_piece_filling_its_box(image)) {
+    return clusters::Cluster::image_to_compound_path({rect.left, rect.top}, image, mode,
+                                                     corner_threshold, length_threshold,
+                                                     max_iterations, splice_threshold);
+  }
   const clusters::Clusters pieces = image.to_clusters(false);
   CompoundPath out;
   for (const clusters::Cluster& piece : pieces.clusters) {

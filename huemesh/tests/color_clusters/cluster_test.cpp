@@ -1,6 +1,7 @@
 #include "huemesh/color_clusters/cluster.hpp"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "huemesh/clusters.hpp"
@@ -173,6 +174,54 @@ TEST(ColorCluster, ToCompoundPathTracesEachPieceInTurn) {
             1u);
   EXPECT_EQ(ring.to_compound_path(view, true, PathMode::None, 1.0, 4.0, 10, 0.8).elements.size(),
             2u);
+}
+
+// Traced as the rules put it: every 4-connected piece drawn into its own rectangle, in turn.
+CompoundPath pieces_traced(const Cluster& c, std::uint32_t width, bool hole, PathMode mode) {
+  const BinaryImage image = c.to_image_with_hole(static_cast<std::int32_t>(width), hole);
+  CompoundPath out;
+  for (const clusters::Cluster& piece : image.to_clusters(false).clusters) {
+    out.append(clusters::Cluster::image_to_compound_path(
+        {c.rect.left + piece.rect.left, c.rect.top + piece.rect.top}, piece.to_binary_image(),
+        mode, 1.0, 4.0, 10, 0.8));
+  }
+  return out;
+}
+
+// One piece or several, hollow pixels cleared or not, rectangles of every shape and a width
+// beyond 64: the same compound path as the piece by piece tracing.
+TEST(ColorCluster, ToCompoundPathOfRandomClustersFollowsThePieces) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::uint32_t width = 1 + rng() % 90;
+    const std::uint32_t height = 1 + rng() % 20;
+    const int kind = trial % 3;
+    Cluster c;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        // A solid blob, a noisy one (several pieces), or a frame with scattered specks.
+        const std::int64_t dx = 2 * static_cast<std::int64_t>(x) - width;
+        const std::int64_t dy = 2 * static_cast<std::int64_t>(y) - height;
+        const bool in = kind == 0 ? dx * dx + dy * dy < std::int64_t{width} * height
+                        : kind == 1 ? rng() % 3 != 0
+                                    : (x == 0 || y == 0 || rng() % 17 == 0);
+        if (in) c.add(y * width + x, {}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      }
+    }
+    if (c.pixels.empty()) continue;
+    for (std::uint32_t p : c.pixels) {
+      if (rng() % 9 == 0) c.hollow_pixels.push_back(p);
+    }
+    const ClustersView view{{}, {}, {}, {}, width, height};
+    for (bool hole : {false, true}) {
+      for (PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
+        SCOPED_TRACE(testing::Message() << trial << " hole " << hole << " mode "
+                                        << static_cast<int>(mode));
+        EXPECT_EQ(c.to_compound_path(view, hole, mode, 1.0, 4.0, 10, 0.8),
+                  pieces_traced(c, width, hole, mode));
+      }
+    }
+  }
 }
 
 TEST(ColorCluster, DeepenComparesAreaWithPerimeterWhenAMinimumIsSet) {
