@@ -166,6 +166,16 @@ std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format form
   return std::nullopt;
 }
 
+std::optional<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes,
+                                      std::optional<std::string_view> word) {
+  constexpr std::size_t kSignatureBytes = 16;
+  std::optional<Format> format;
+  if (word) format = format_from_word(*word);
+  if (!format) format = format_from_signature(bytes.first(std::min(bytes.size(), kSignatureBytes)));
+  if (!format) return std::nullopt;
+  return decode(bytes, *format);
+}
+
 std::optional<RgbaImage> decode_file(const std::string& path) {
   // A path with a NUL in it names no file.
   if (path.find('\0') != std::string::npos) return std::nullopt;
