@@ -141,5 +141,46 @@ TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
   EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
 }
 
+// A noisy scan: more separate dark specks than a 16-bit label map could tell apart, beside a
+// few real shapes. Every speck becomes its own path; with the default speckle size the specks
+// are dropped and the shapes come out exactly as in the same picture without noise.
+TEST(ConvertBinary, MoreThan65534SpecksBesideShapes) {
+  const std::size_t w = 512;
+  const std::size_t h = 272;
+  huemesh::ColorImage clean = huemesh::ColorImage::new_w_h(w, h);
+  for (std::size_t i = 0; i < w * h; ++i) clean.set_pixel(i % w, i / w, {255, 255, 255, 255});
+  // Below the specks: a 20 x 12 frame with a hole and a solid 30 x 10 bar.
+  for (std::size_t y = 258; y < 270; ++y) {
+    for (std::size_t x = 10; x < 30; ++x) {
+      if (y < 261 || y > 266 || x < 13 || x > 26) clean.set_pixel(x, y, {0, 0, 0, 255});
+    }
+    for (std::size_t x = 100; x < 130; ++x) {
+      if (y >= 260) clean.set_pixel(x, y, {20, 20, 20, 255});
+    }
+  }
+  huemesh::ColorImage noisy = clean;
+  for (std::size_t y = 0; y < 256; ++y) {
+    for (std::size_t x = (y & 1); x < w; x += 2) noisy.set_pixel(x, y, {0, 0, 0, 255});
+  }
+  noisy.set_pixel(0, 0, {255, 255, 255, 255});  // 65,535 specks, no two side by side
+
+  ConvertOptions none = binary(PathMode::None, 1);
+  const auto result = convert(noisy, none);
+  ASSERT_TRUE(std::holds_alternative<SvgFile>(result));
+  const SvgFile& file = std::get<SvgFile>(result);
+  ASSERT_EQ(file.paths.size(), 65'535u + 2u);
+  // Shapes in scan order: the speck at (2, 0) first, the frame and the bar last.
+  EXPECT_EQ(file.paths.front().path.to_svg_string(true, {0.0, 0.0}, std::nullopt).second,
+            (huemesh::PointF64{2.0, 0.0}));
+  EXPECT_EQ(file.paths[65'535].path.to_svg_string(true, {0.0, 0.0}, std::nullopt).second,
+            (huemesh::PointF64{10.0, 258.0}));
+
+  for (const PathMode mode : {PathMode::None, PathMode::Spline}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ConvertOptions defaults = binary(mode, 4);
+    EXPECT_EQ(convert_to_text(noisy, defaults), convert_to_text(clean, defaults));
+  }
+}
+
 }  // namespace
 }  // namespace lineweave
