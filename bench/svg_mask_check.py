@@ -7,7 +7,8 @@
 2. In black-and-white mode with path mode "none" and speckle 1, the rendered document is compared
    with the picture's dark-pixel mask (red below 128); the fraction of mismatched pixels is
    reported per picture.
-3. Every mismatch is traced back to corner contacts: each 8-connected group of mismatched pixels
+3. The same comparison on seeded random noise pictures, which are full of corner contacts.
+4. Every mismatch is traced back to corner contacts: each 8-connected group of mismatched pixels
    must lie next to a 2x2 window of the mask whose dark pixels touch only diagonally, and the same
    picture with every such contact closed (one light pixel of the window made dark, repeated
    until none is left) must render without a single mismatch.
@@ -188,6 +189,22 @@ def main():
               f"{explained:10d} {int(contacts.sum()):8d} {closed_mismatch:6d}")
         if explained != len(groups) or closed_mismatch != 0:
             failed = True
+
+    print("3. the same on 200 random noise pictures (seed 7), 1 to 60 pixels a side")
+    rng = np.random.default_rng(7)
+    noise_bad = noise_contacts = 0
+    for i in range(200):
+        h, w = (int(v) for v in rng.integers(1, 61, 2))
+        mask = rng.random((h, w)) < rng.uniform(0.2, 0.8)
+        src = os.path.join(work, "noise.png")
+        dst = os.path.join(work, "noise.svg")
+        mask_to_png(mask, src)
+        run_trace(args.trace_svg, src, dst, options)
+        noise_bad += int((render(dst) != mask).sum())
+        noise_contacts += int(corner_contacts(mask).sum())
+    print(f"   mismatched pixels {noise_bad}, corner contacts {noise_contacts}")
+    if noise_bad != 0:
+        failed = True
 
     print("FAILED" if failed else "all checks passed")
     return 1 if failed else 0

@@ -273,7 +273,7 @@ BinaryImage ShapeEncoding::bits_to_binary_image_with_limit(const BitVector& bits
 }
 
 BinaryImage ShapeEncoding::decode_from(const ShapeEncodingString& text) {
-  if (text.tag == ShapeEncodingString::Tag::BitString) fatal("explicit panic", kSource);
+  if (text.tag == ShapeEncodingString::Tag::BitString) fatal("decoding a bit string is not supported", kSource);
   const BitVector bits = hexstring_to_bits(text.text);
   return bits_to_binary_image_with_limit(bits, bits.len());
 }

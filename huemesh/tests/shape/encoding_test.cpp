@@ -163,7 +163,7 @@ TEST(ShapeEncoding, TextParsing) {
 }
 
 TEST(ShapeEncoding, DecodeAndDistanceFailures) {
-  EXPECT_FATAL(Enc::decode_from(Str::bit_string("11011")), "explicit panic");
+  EXPECT_FATAL(Enc::decode_from(Str::bit_string("11011")), "decoding a bit string is not supported");
   EXPECT_FATAL(Str::hex_string("D8").diff(Str::bit_string("11011")), "different encoding type");
   EXPECT_FATAL(Enc::shape_encoding_diff(Str::bit_string("1"), Str::hex_string("8")),
                "different encoding type");

@@ -95,7 +95,7 @@ struct ShapeEncoding {
   // spiral order, are the last side * side bits before the limit.
   // Fatal: "index out of bounds" for a limit of 0 or beyond the bit count.
   static BinaryImage bits_to_binary_image_with_limit(const BitVector& bits, std::size_t limit);
-  // The square image of a hexadecimal text. Fatal: "explicit panic" for a binary text; the
+  // The square image of a hexadecimal text. Fatal: "decoding a bit string is not supported" for a binary text; the
   // errors of hexstring_to_bits.
   static BinaryImage decode_from(const ShapeEncodingString& text);
 
