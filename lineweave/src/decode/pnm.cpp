@@ -158,7 +158,7 @@ std::optional<RgbaImage> read_binary(const Header& h, Bytes data) {
     image.width = static_cast<std::size_t>(h.width);
     image.height = static_cast<std::size_t>(h.height);
     std::vector<std::uint8_t>& out = image.pixels;
-    out.reserve(image.width * image.height * 4);
+    reserve_pixels(out, image.width * image.height * 4);
     const std::size_t whole = image.width / 8;
     const std::size_t tail = image.width % 8;
     for (std::size_t y = 0; y < image.height; ++y) {
