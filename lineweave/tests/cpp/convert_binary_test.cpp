@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "convert_test_support.hpp"
 #include "huemesh/clusters.hpp"
 #include "test_support.hpp"
@@ -139,6 +141,38 @@ TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
   EXPECT_FATAL(convert(picture({"##", "##"}, kLegend), o), "assertion failed: max_iterations > 0");
   o.mode = PathMode::Polygon;
   EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
+}
+
+// The pipeline as the rules state it, pixel by pixel: red below 128, to_clusters, every shape
+// of at least the speckle area traced in order. Random pictures wider than a block of 32
+// pixels, with red values on both sides of 128 and every other channel random.
+TEST(ConvertBinary, AgreesWithThePixelRules) {
+  std::mt19937 rng(3);
+  for (const std::size_t w : {1u, 31u, 32u, 37u, 64u, 97u}) {
+    for (const PathMode mode : {PathMode::None, PathMode::Spline}) {
+      const std::size_t h = 1 + rng() % 30;
+      huemesh::ColorImage image = huemesh::ColorImage::new_w_h(w, h);
+      for (std::uint8_t& byte : image.pixels) byte = static_cast<std::uint8_t>(rng());
+      for (std::size_t i = 0; i < w * h; ++i) {
+        const unsigned r = rng() % 4;
+        image.pixels[4 * i] = r == 0 ? 127 : r == 1 ? 128 : image.pixels[4 * i];
+      }
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      const ConvertOptions options = binary(mode, 1);
+
+      SvgFile expected;
+      expected.width = w;
+      expected.height = h;
+      const huemesh::clusters::Clusters shapes =
+          image.to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
+      for (const huemesh::clusters::Cluster& shape : shapes.clusters) {
+        expected.add_path(shape.to_compound_path(mode, 1.0471975511965976, 4.0, 10,
+                                                 0.7853981633974483),
+                          {0, 0, 0, 255});
+      }
+      EXPECT_EQ(convert_to_text(image, options), expected.to_string());
+    }
+  }
 }
 
 // A noisy scan: more separate dark specks than a 16-bit label map could tell apart, beside a
