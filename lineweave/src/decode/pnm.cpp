@@ -142,7 +142,8 @@ std::optional<RgbaImage> read_binary(const Header& h, Bytes data) {
     if (!within_pixel_limit(h.width, h.height)) return std::nullopt;
     // Eight pixels a byte, the most significant bit first; a set bit is black. Whole bytes are
     // expanded through a table of their 32 output bytes, the row's last byte pixel by pixel.
-    // The pixels are appended as they are made, so that the buffer is written once.
+    // The pixels are appended a few kilobytes at a time as they are made, so that the buffer
+    // is written once (no clearing first).
     static const std::array<std::array<std::uint8_t, 32>, 256> kExpand = [] {
       std::array<std::array<std::uint8_t, 32>, 256> table{};
       for (std::size_t b = 0; b < 256; ++b) {
@@ -159,16 +160,24 @@ std::optional<RgbaImage> read_binary(const Header& h, Bytes data) {
     image.height = static_cast<std::size_t>(h.height);
     std::vector<std::uint8_t>& out = image.pixels;
     reserve_pixels(out, image.width * image.height * 4);
+    std::array<std::uint8_t, 4096> chunk;
+    std::size_t used = 0;
+    const auto put = [&](const std::uint8_t* bytes, std::size_t n) {
+      if (used + n > chunk.size()) {
+        out.insert(out.end(), chunk.data(), chunk.data() + used);
+        used = 0;
+      }
+      std::memcpy(chunk.data() + used, bytes, n);
+      used += n;
+    };
     const std::size_t whole = image.width / 8;
     const std::size_t tail = image.width % 8;
     for (std::size_t y = 0; y < image.height; ++y) {
       const std::uint8_t* in = data.data() + y * row;
-      for (std::size_t k = 0; k < whole; ++k) out.insert(out.end(), kExpand[in[k]].begin(), kExpand[in[k]].end());
-      if (tail != 0) {
-        const auto& last = kExpand[in[whole]];
-        out.insert(out.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(4 * tail));
-      }
+      for (std::size_t k = 0; k < whole; ++k) put(kExpand[in[k]].data(), 32);
+      if (tail != 0) put(kExpand[in[whole]].data(), 4 * tail);
     }
+    out.insert(out.end(), chunk.data(), chunk.data() + used);
     return image;
   }
   const std::uint64_t bytes_per_sample = h.maxval > 255 ? 2 : 1;
