@@ -19,7 +19,7 @@ lineweave's time over potrace's (below 1: lineweave is faster). Before timing, t
 that lineweave makes the same document from the PBM as from the original picture, so both
 tracers see exactly the bitmap that the binary mode sees.
 
-usage: potrace_compare.py [--testdata DIR] [--sizes orig,4,16] [--repeat N] [--check]
+usage: potrace_compare.py [--testdata DIR] [--pictures a,b] [--sizes orig,4,16] [--repeat N] [--check]
 Needs potrace, Pillow, numpy and the lineweave module (pip install .). With --check the exit
 status is 1 when any ratio is above 1.
 """
@@ -93,6 +93,8 @@ def time_potrace(potrace, pbm_path, out_path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--testdata", type=pathlib.Path, default=default_testdata())
+    parser.add_argument("--pictures", default="",
+                        help="comma-separated picture names without extension (default: all)")
     parser.add_argument("--sizes", default="orig,4,16",
                         help="comma-separated: orig and/or megapixels (default orig,4,16)")
     parser.add_argument("--repeat", type=int, default=5)
@@ -103,6 +105,9 @@ def main():
     if potrace is None:
         sys.exit("potrace_compare: potrace is not installed (apt-get install potrace)")
     pictures = sorted(args.testdata.glob("*.png"))
+    if args.pictures:
+        wanted = {p.strip() for p in args.pictures.split(",")}
+        pictures = [p for p in pictures if p.stem in wanted]
     if not pictures:
         sys.exit(f"potrace_compare: no pictures in {args.testdata}")
     sizes = [s.strip() for s in args.sizes.split(",") if s.strip()]
