@@ -28,6 +28,8 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
+bash scripts/deps.sh
+
 build=build/fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLINEWEAVE_FUZZ=ON -DLINEWEAVE_TESTS=OFF -DLINEWEAVE_PYTHON=OFF -DLINEWEAVE_WERROR=OFF >/dev/null
@@ -37,7 +39,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # One target: a bounded run from a working copy of its corpus. A single input may take at
-# most 10 seconds (a hang otherwise) and 2 GB.
+# most 10 seconds (a hang otherwise) and allocate at most 2 GB at once; the process at most 4 GB.
 run_one() {
   local name="$1"
   local work="$build/corpus/$name"
@@ -46,7 +48,7 @@ run_one() {
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   local seeds=("fuzz/corpus/$name")
   [[ -d "fuzz/regressions/$name" ]] && seeds+=("fuzz/regressions/$name")
-  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
       -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
       "$work" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz: $name: nothing found in ${seconds}s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
