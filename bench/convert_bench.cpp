@@ -6,65 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "converter/convert.hpp"
+#include "support/heap_count.hpp"
 #include "support/pictures.hpp"
-
-// Live and peak heap bytes of the whole process, counted by the replaced global allocator.
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) noexcept {
-  if (p == nullptr) return;
-  const std::size_t now = g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-                          malloc_usable_size(p);
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
-
-void note_free(void* p) noexcept {
-  if (p != nullptr) g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  note_alloc(p);
-  return p;
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  note_free(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -101,8 +51,8 @@ void BM_Convert(benchmark::State& state, std::string picture, ColorMode colormod
   for (auto _ : state) {
     state.PauseTiming();
     huemesh::ColorImage copy = source;
-    const std::size_t before = g_live.load() - copy.pixels.capacity();
-    g_peak.store(g_live.load());
+    const std::size_t before = bench::live_heap_bytes() - copy.pixels.capacity();
+    bench::reset_heap_peak();
     bench::reset_peak_rss();
     const std::size_t rss_before = bench::peak_rss_bytes();
     state.ResumeTiming();
@@ -111,7 +61,7 @@ void BM_Convert(benchmark::State& state, std::string picture, ColorMode colormod
     benchmark::DoNotOptimize(result);
 
     state.PauseTiming();
-    peak_bytes = std::max(peak_bytes, g_peak.load() - before);
+    peak_bytes = std::max(peak_bytes, bench::heap_peak_bytes() - before);
     const std::size_t rss_after = bench::peak_rss_bytes();
     peak_rss = std::max(peak_rss, rss_after > rss_before ? rss_after - rss_before : 0);
     if (auto* file = std::get_if<lineweave::SvgFile>(&result)) paths = file->paths.size();

@@ -1,28 +1,51 @@
-// Fuzzes the image intake. The first byte picks the way in: a format named by its word (as
-// convert_raw_image_to_svg does with img_format) or, for values past the formats, recognition
-// from the leading bytes. The rest is the encoded picture.
+// Fuzzes the image intake as convert_raw_image_to_svg runs it. The first byte picks the way in:
+//   0 to 12   the format of that number (the order of decode::Format), named by its word;
+//   13 to 31  a word of (first byte - 13) bytes follows, any text: a known word decides the
+//             format, any other falls back to the leading bytes;
+//   32 to 255 no word: the format comes from the leading bytes.
+// The rest is the encoded picture. A run ends in a picture or in the decode failure; the picture
+// must hold width * height pixels and fit the intake's limit.
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "decode/decode.hpp"
 
+namespace {
+
 using lineweave::decode::Format;
+
+// One word of each format, in the order of decode::Format ("pbm" names all four PNM kinds).
+constexpr std::string_view kWords[] = {"png", "jpg", "gif", "webp", "pbm", "tif", "tga",
+                                       "dds", "bmp", "ico", "hdr", "ff",  "avif"};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
-  constexpr int kFormats = static_cast<int>(Format::Avif) + 1;
-  std::optional<Format> format;
-  if (data[0] < kFormats) {
-    format = static_cast<Format>(data[0]);
-  } else {
-    format = lineweave::decode::format_from_signature(bytes.first(std::min<std::size_t>(16, bytes.size())));
+  std::span<const std::uint8_t> bytes(data + 1, size - 1);
+  std::optional<std::string_view> word;
+  const std::uint8_t way = data[0];
+  constexpr std::size_t kFormats = static_cast<std::size_t>(Format::Avif) + 1;
+  static_assert(std::size(kWords) == kFormats);
+  if (way < kFormats) {
+    word = kWords[way];
+  } else if (way < 32) {
+    const std::size_t n = std::min<std::size_t>(way - kFormats, bytes.size());
+    word = std::string_view(reinterpret_cast<const char*>(bytes.data()), n);
+    bytes = bytes.subspan(n);
   }
-  if (!format) return 0;
-  const std::optional<lineweave::decode::RgbaImage> image = lineweave::decode::decode(bytes, *format);
-  if (image && image->pixels.size() != image->width * image->height * 4) std::abort();
+  const std::optional<lineweave::decode::RgbaImage> image = lineweave::decode::decode_bytes(bytes, word);
+  if (image) {
+    if (image->width == 0 || image->height == 0) std::abort();
+    if (image->height > (std::size_t{1} << 28) / image->width) std::abort();
+    if (image->pixels.size() != image->width * image->height * 4) std::abort();
+  }
   return 0;
 }

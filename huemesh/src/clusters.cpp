@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "huemesh/fatal.hpp"
@@ -127,7 +128,172 @@ class Labeller {
   BoundingRect rect_;
 };
 
+// The runs of set pixels of row y, left to right, found 64 pixels at a time.
+template <class Emit>
+void for_each_run(std::span<const std::uint32_t> blocks, std::size_t width, std::size_t y,
+                  Emit&& emit) {
+  const std::size_t base = y * width;
+  bool open = false;
+  std::size_t start = 0;
+  for (std::size_t x0 = 0; x0 < width; x0 += 64) {
+    const std::size_t n = std::min<std::size_t>(64, width - x0);
+    const std::uint64_t in_row = n == 64 ? ~0ull : (1ull << n) - 1;
+    const std::uint64_t bits = (std::uint64_t{bit_rows::load32(blocks, base + x0)} |
+                                std::uint64_t{bit_rows::load32(blocks, base + x0 + 32)} << 32) &
+                               in_row;
+    std::size_t pos = 0;
+    while (pos < n) {
+      // Past pos: the bits still to look at, set or clear as the state looks for.
+      const std::uint64_t wanted = (open ? ~bits : bits) & in_row;
+      const std::uint64_t ahead = pos == 0 ? wanted : wanted >> pos;
+      if (ahead == 0) break;
+      pos += static_cast<std::size_t>(std::countr_zero(ahead));
+      if (open) {
+        emit(start, x0 + pos);
+      } else {
+        start = x0 + pos;
+      }
+      open = !open;
+    }
+  }
+  if (open) emit(start, width);
+}
+
 }  // namespace
+
+clusters::RunClusters BinaryImage::to_run_clusters() const {
+  clusters::RunClusters out;
+  if (width == 0 || height == 0) return out;
+  if (height > std::numeric_limits<std::size_t>::max() / width) fatal("capacity overflow", kSource);
+  if (pixels.len() < width * height) fatal_absent(kSource);
+  if (width > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+      height > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    fatal("capacity overflow", kSource);
+  }
+
+  // The shapes by creation: shape i is the i-th that the scan of to_clusters creates. A shape
+  // merged into another points to it (parent) and hands over its area. Slots are never reused
+  // here; label and slot_count follow the labels that to_clusters hands out, so that "overflow"
+  // comes exactly where it comes there. The order of creation is the order of to_clusters's
+  // result: a slot is reused only when it is the last one, so a shape placed there still comes
+  // after every other.
+  std::vector<std::uint32_t> parent;
+  std::vector<std::size_t> area;
+  std::vector<std::uint32_t> label;
+  std::uint32_t next = 0;
+  std::size_t slot_count = 0;
+  const auto find = [&parent](std::uint32_t id) noexcept {
+    while (parent[id] != id) {
+      parent[id] = parent[parent[id]];
+      id = parent[id];
+    }
+    return id;
+  };
+  const auto create = [&]() {
+    if (parent.size() == std::numeric_limits<std::uint32_t>::max()) fatal("capacity overflow", kSource);
+    const auto id = static_cast<std::uint32_t>(parent.size());
+    parent.push_back(id);
+    area.push_back(0);
+    label.push_back(next);
+    if (next == slot_count) ++slot_count;
+    if (next + 1 == kLabelLimit) fatal("overflow", kSource);
+    ++next;
+    return id;
+  };
+  // Up's shape u and left's shape l meet: the one with fewer pixels moves into the other, ties
+  // going to u; returns the survivor.
+  const auto merge = [&](std::uint32_t u, std::uint32_t l) {
+    if (area[l] <= area[u]) {
+      parent[l] = u;
+      area[u] += area[l];
+      area[l] = 0;
+      if (next > 0 && label[l] == next - 1 && slot_count == next) next = label[l];
+      return u;
+    }
+    parent[u] = l;
+    area[l] += area[u];
+    area[u] = 0;
+    return l;
+  };
+
+  struct RowRun {
+    std::int32_t x0;
+    std::int32_t x1;
+    std::uint32_t id;
+  };
+  std::vector<RowRun> above;
+  std::vector<RowRun> row;
+  std::vector<clusters::Run> runs;
+  std::vector<std::uint32_t> owner;
+  const auto blocks = pixels.blocks();
+  for (std::size_t y = 0; y < height; ++y) {
+    row.clear();
+    std::size_t j = 0;
+    const auto py = static_cast<std::int32_t>(y);
+    for_each_run(blocks, width, y, [&](std::size_t sx0, std::size_t sx1) {
+      const auto x0 = static_cast<std::int32_t>(sx0);
+      const auto x1 = static_cast<std::int32_t>(sx1);
+      while (j < above.size() && above[j].x1 <= x0) ++j;
+      // The run's first pixel has no left neighbour: it joins the shape above it or starts one.
+      std::uint32_t id = j < above.size() && above[j].x0 <= x0 ? find(above[j].id) : create();
+      // Pixels from x0 to counted - 1 are in id's area. Wherever a run above starts over this
+      // run (past its first pixel) and belongs to another shape, the two shapes meet, with the
+      // pixels to the left already counted, as the pixel scan counts them.
+      std::int32_t counted = x0;
+      for (std::size_t k = j; k < above.size() && above[k].x0 < x1; ++k) {
+        const std::int32_t at = std::max(above[k].x0, x0 + 1);
+        if (at >= above[k].x1 || at >= x1) continue;
+        const std::uint32_t u = find(above[k].id);
+        if (u == id) continue;
+        area[id] += static_cast<std::size_t>(at - counted);
+        counted = at;
+        id = merge(u, id);
+      }
+      area[id] += static_cast<std::size_t>(x1 - counted);
+      row.push_back({x0, x1, id});
+      runs.push_back({py, x0, x1});
+      owner.push_back(id);
+    });
+    std::swap(above, row);
+  }
+  above = {};
+  row = {};
+
+  // Each surviving shape gets its place in creation order; its runs follow in scan order.
+  std::vector<std::uint32_t>& place = label;  // reused: shape index of a surviving id
+  std::size_t shapes = 0;
+  for (std::uint32_t id = 0; id < parent.size(); ++id) {
+    place[id] = parent[id] == id ? static_cast<std::uint32_t>(shapes++) : 0;
+  }
+  out.shapes.resize(shapes);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    owner[i] = place[find(owner[i])];
+    ++out.shapes[owner[i]].count;
+  }
+  std::size_t first = 0;
+  for (std::uint32_t id = 0; id < parent.size(); ++id) {
+    if (parent[id] != id) continue;
+    clusters::RunClusters::Shape& shape = out.shapes[place[id]];
+    shape.first = first;
+    shape.area = area[id];
+    first += shape.count;
+    shape.count = 0;
+  }
+  out.runs.resize(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    clusters::RunClusters::Shape& shape = out.shapes[owner[i]];
+    const clusters::Run& r = runs[i];
+    out.runs[shape.first + shape.count++] = r;
+    if (shape.count == 1) {
+      shape.rect = {r.x0, r.y, r.x1, r.y + 1};
+    } else {
+      shape.rect.left = std::min(shape.rect.left, r.x0);
+      shape.rect.right = std::max(shape.rect.right, r.x1);
+      shape.rect.bottom = r.y + 1;
+    }
+  }
+  return out;
+}
 
 clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
   if (width == 0 || height == 0) return {};
@@ -244,6 +410,20 @@ void Cluster::break_cluster_recursive(Clusters& output) && {
     }
   }
   output.add_cluster(std::move(*this));
+}
+
+BinaryImage RunClusters::to_binary_image(const Shape& shape) const {
+  const auto w = static_cast<std::size_t>(static_cast<std::int64_t>(shape.rect.width()));
+  const auto h = static_cast<std::size_t>(static_cast<std::int64_t>(shape.rect.height()));
+  BinaryImage image = BinaryImage::new_w_h(w, h);
+  const std::span<std::uint32_t> blocks = image.pixels.blocks_mut();
+  for (const Run& r : runs_of(shape)) {
+    // Runs of a shape lie inside its rectangle, which its runs made.
+    const auto row = static_cast<std::size_t>(r.y - shape.rect.top);
+    const auto x = static_cast<std::size_t>(r.x0 - shape.rect.left);
+    bit_rows::set_bits(blocks, row * w + x, static_cast<std::size_t>(r.x1 - r.x0));
+  }
+  return image;
 }
 
 void Clusters::add_cluster(Cluster cluster) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,12 @@ struct Outline {
 // background around the shape, not a hole.
 //
 // The regions are those of to_clusters on the negative image, the background skipped. The
-// background is found by a fill instead, and only the hole pixels go through to_clusters: a
-// region's pixels, their order and the region's place among the others depend on that region
-// alone, so the holes come out the same. A large sparse shape thus costs its rectangle once,
-// not a point list of its whole background. An image with as many pixels as the scan has
-// labels is split as before, so that the label limit fails alike.
+// background is found by a fill instead, and only the hole pixels are split into regions, as
+// runs (to_run_clusters, the regions of to_clusters in its order): a region's pixels, their
+// order and the region's place among the others depend on that region alone, so the holes come
+// out the same. A large sparse shape thus costs its rectangle once, not a point list of its
+// whole background, and a large hole its runs, not its pixels. An image with as many pixels as
+// the scan has labels is split as before, so that the label limit fails alike.
 std::vector<Outline> split_holes(const BinaryImage& image) {
   std::vector<Outline> outlines;
   outlines.push_back({image, {0, 0}});
@@ -56,13 +58,27 @@ std::vector<Outline> split_holes(const BinaryImage& image) {
     background.seed_border();
     background.run();
     BinaryImage holes = BinaryImage::new_w_h(image.width, image.height);
+    const std::span<std::uint32_t> hole_bits = holes.pixels.blocks_mut();
     bool any = false;
-    background.for_each_unfilled([&](std::size_t x, std::size_t y) {
-      holes.set_pixel_unchecked(x, y, true);
-      any = true;
-    });
+    background.for_each_unfilled_word(
+        [&](std::size_t y, std::size_t x0, std::uint64_t bits, std::size_t n) {
+          bit_rows::or_bits(hole_bits, y * image.width + x0, bits, n);
+          any = true;
+        });
     if (!any) return outlines;
-    regions = holes.to_clusters(false);
+    // Each hole is drawn into the filled shape and into its own image from its runs.
+    const RunClusters holes_found = holes.to_run_clusters();
+    const std::span<std::uint32_t> filled = outlines.front().image.pixels.blocks_mut();
+    for (const RunClusters::Shape& hole : holes_found.shapes) {
+      for (const Run& run : holes_found.runs_of(hole)) {
+        bit_rows::set_bits(filled,
+                           static_cast<std::size_t>(run.y) * image.width +
+                               static_cast<std::size_t>(run.x0),
+                           static_cast<std::size_t>(run.x1 - run.x0));
+      }
+      outlines.push_back({holes_found.to_binary_image(hole), {hole.rect.left, hole.rect.top}});
+    }
+    return outlines;
   }
   for (const Cluster& region : regions.clusters) {
     const BoundingRect& r = region.rect;

@@ -22,37 +22,50 @@ void append_non_finite(std::string& out, double value) {
 }
 
 // Shortest round-trip digits laid out positionally. to_chars in scientific form yields the
-// shortest digit string (nearest to the exact value among equals); only the layout is ours.
+// shortest digit string (nearest to the exact value among equals); only the layout is ours,
+// made in a local buffer and appended once.
 void append_shortest(std::string& out, double value) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  const char* p = buf;
-  if (*p == '-') {
-    out += '-';
-    ++p;
-  }
-  const char* e = static_cast<const char*>(std::memchr(p, 'e', static_cast<std::size_t>(res.ptr - p)));
-  char digits[32];
+  // [-]d[.ddd]e(+|-)dd[d]: at most 17 digits.
+  char sci[32];
+  const char* const end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  // The widest layouts: 5e-324 (326 characters) and 1.7976931348623157e308 (309 digits), with
+  // a sign.
+  char text[330];
+  char* o = text;
+  if (*p == '-') *o++ = *p++;
+  char digits[17];
   std::size_t nd = 0;
-  for (const char* q = p; q < e; ++q) {
-    if (*q != '.') digits[nd++] = *q;
+  digits[nd++] = *p++;
+  if (*p == '.') {
+    for (++p; *p != 'e'; ++p) digits[nd++] = *p;
   }
+  ++p;  // 'e'
+  const bool negative = *p++ == '-';
   int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
-  // digits d0.d1d2... x 10^exponent: the point falls after (exponent + 1) digits.
-  const long point = static_cast<long>(exponent) + 1;
+  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  // digits d0 d1 d2 ... times 10^exponent: the point falls after (exponent + 1) digits.
+  const int point = (negative ? -exponent : exponent) + 1;
   if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out.append(digits, nd);
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-point));
+    o += -point;
+    std::memcpy(o, digits, nd);
+    o += nd;
   } else if (static_cast<std::size_t>(point) >= nd) {
-    out.append(digits, nd);
-    out.append(static_cast<std::size_t>(point) - nd, '0');
+    std::memcpy(o, digits, nd);
+    o += nd;
+    std::memset(o, '0', static_cast<std::size_t>(point) - nd);
+    o += static_cast<std::size_t>(point) - nd;
   } else {
-    out.append(digits, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits + point, nd - static_cast<std::size_t>(point));
+    std::memcpy(o, digits, static_cast<std::size_t>(point));
+    o += point;
+    *o++ = '.';
+    std::memcpy(o, digits + point, nd - static_cast<std::size_t>(point));
+    o += nd - static_cast<std::size_t>(point);
   }
+  out.append(text, static_cast<std::size_t>(o - text));
 }
 
 // Exact value rounded to `precision` decimals, ties to even, as to_chars guarantees.

@@ -185,6 +185,70 @@ TEST(ToClusters, AgreesWithPixelScan) {
   }
 }
 
+// The run form holds the shapes of to_clusters(false) in the same order: the same pixels, areas
+// and rectangles, each shape's runs in row order.
+void expect_same_shapes(const BinaryImage& image) {
+  const Clusters points = image.to_clusters(false);
+  const huemesh::clusters::RunClusters runs = image.to_run_clusters();
+  ASSERT_EQ(runs.shapes.size(), points.clusters.size());
+  std::size_t next_run = 0;
+  for (std::size_t i = 0; i < runs.shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& shape = runs.shapes[i];
+    EXPECT_EQ(shape.first, next_run);
+    next_run += shape.count;
+    EXPECT_EQ(shape.area, points.clusters[i].points.size());
+    EXPECT_EQ(shape.rect, points.clusters[i].rect);
+    EXPECT_EQ(runs.to_binary_image(shape), points.clusters[i].to_binary_image());
+    const auto shape_runs = runs.runs_of(shape);
+    for (std::size_t k = 1; k < shape_runs.size(); ++k) {
+      EXPECT_TRUE(shape_runs[k - 1].y < shape_runs[k].y ||
+                  (shape_runs[k - 1].y == shape_runs[k].y &&
+                   shape_runs[k - 1].x1 < shape_runs[k].x0));
+    }
+  }
+  EXPECT_EQ(next_run, runs.runs.size());
+}
+
+TEST(ToRunClusters, AgreesWithToClusters) {
+  std::mt19937 rng(11);
+  for (const std::size_t w : {1u, 2u, 5u, 31u, 63u, 64u, 65u, 130u}) {
+    for (const unsigned density : {2u, 3u, 5u, 9u}) {
+      for (int trial = 0; trial < 4; ++trial) {
+        const std::size_t h = 1 + rng() % 40;
+        BinaryImage image = BinaryImage::new_w_h(w, h);
+        for (std::size_t i = 0; i < w * h; ++i) image.set_pixel_index(i, rng() % density != 0);
+        SCOPED_TRACE(image.to_string());
+        expect_same_shapes(image);
+      }
+    }
+  }
+}
+
+TEST(ToRunClusters, MergeOrderAndSurvivors) {
+  const char* cases[] = {
+      // Equal sizes meet: the upper survives.
+      "-*\n**\n",
+      // The left bar is larger when the right one meets it: the right moves into the left.
+      "*-*\n*-*\n***\n",
+      // A comb: every tooth meets the growing bar, the last slot handed out is given again.
+      "*-*-*-*\n*******\n-*--*--\n**-**-*\n",
+      // A spiral, a ring with a hole and a lone speck.
+      "*****-\n----*-\n-**-*-\n-*--*-\n-****-\n------\n***--*\n*-*---\n***---\n",
+      "", "---\n---\n", "*\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    expect_same_shapes(BinaryImage::from_string(text));
+  }
+  EXPECT_TRUE(BinaryImage::new_w_h(0, 5).to_run_clusters().shapes.empty());
+}
+
+TEST(ToRunClusters, ShortStorageIsAnAbsentRead) {
+  const BinaryImage short_bits{BitVector::from_elem(3, true), 2, 2};
+  EXPECT_FATAL(short_bits.to_run_clusters(), "attempt to read an absent value");
+}
+
 TEST(Cluster, AddOffsetAndImage) {
   Cluster c;
   c.add(3, 4);

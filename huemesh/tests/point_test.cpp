@@ -1,6 +1,11 @@
 #include "huemesh/point.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 #include <limits>
 
 #include "test_support.hpp"
@@ -60,6 +65,44 @@ TEST(NumberFormat, ExtremeMagnitudes) {
   EXPECT_EQ(number_format(5e-324, std::nullopt), "0." + std::string(323, '0') + "5");
   EXPECT_EQ(number_format(1.7976931348623157e308, std::nullopt),
             "17976931348623157" + std::string(292, '0'));
+}
+
+// The shortest form of any finite double: positional (no exponent), reads back as the same
+// double, and has exactly the significant digits of the shortest scientific form.
+TEST(NumberFormat, ShortestFormOfRandomDoubles) {
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 200000; ++i) {
+    double v = 0;
+    const std::uint64_t bits = rng();
+    if (i % 2 == 0) {
+      std::memcpy(&v, &bits, sizeof v);
+      if (!std::isfinite(v)) continue;
+    } else {
+      v = std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(rng() % 120) - 90);
+    }
+    const std::string text = number_format(v, std::nullopt);
+    SCOPED_TRACE(text);
+    ASSERT_EQ(text.find_first_not_of("-0123456789."), std::string::npos);
+    double back = 0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), back).ec, std::errc{});
+    ASSERT_EQ(back, v);
+    char sci[32];
+    const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const std::string mantissa(static_cast<const char*>(sci), std::find(static_cast<const char*>(sci), end, 'e'));
+    std::string digits;
+    for (const char c : mantissa) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    std::string written;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') written += c;
+    }
+    // The same digits, between leading zeros (small values) and trailing zeros (large ones).
+    const std::size_t first = written.find_first_not_of('0');
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_EQ(written.compare(first, digits.size(), digits), 0);
+    ASSERT_EQ(written.find_first_not_of('0', first + digits.size()), std::string::npos);
+  }
 }
 
 TEST(NumberFormat, LongestPrecisionAndBeyond) {

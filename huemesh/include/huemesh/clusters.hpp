@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "huemesh/bound.hpp"
@@ -60,6 +61,40 @@ struct Clusters {
   friend bool operator==(const Clusters&, const Clusters&) = default;
 
   void add_cluster(Cluster cluster);
+};
+
+// A stretch of set pixels in one row: x0 to x1 - 1 of row y.
+struct Run {
+  std::int32_t y = 0;
+  std::int32_t x0 = 0;
+  std::int32_t x1 = 0;
+
+  friend bool operator==(const Run&, const Run&) = default;
+};
+
+// The 4-connected shapes of a one-bit image held as runs of pixels instead of pixel lists:
+// the same shapes, pixels and rectangles as to_clusters(false), in the same order. Made by
+// BinaryImage::to_run_clusters for the callers that only draw each shape again, so that a
+// large shape costs its runs rather than a point per pixel.
+struct RunClusters {
+  struct Shape {
+    std::size_t first = 0;  // index of the shape's first run in runs
+    std::size_t count = 0;  // number of its runs
+    std::size_t area = 0;   // number of its pixels
+    BoundingRect rect;
+
+    friend bool operator==(const Shape&, const Shape&) = default;
+  };
+  // Shape by shape; each shape's runs in row order, and from left to right within a row.
+  std::vector<Run> runs;
+  std::vector<Shape> shapes;
+
+  std::span<const Run> runs_of(const Shape& shape) const noexcept {
+    return std::span<const Run>(runs).subspan(shape.first, shape.count);
+  }
+  // The shape drawn into an image of its rectangle's size, as Cluster::to_binary_image draws
+  // the same shape.
+  BinaryImage to_binary_image(const Shape& shape) const;
 };
 
 }  // namespace clusters

@@ -6,6 +6,7 @@
 
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
+#include "../huge_pages.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -45,7 +46,7 @@ void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::siz
       want = std::max(want, projected + projected / 4);
     }
   }
-  if (want > clusters.capacity()) clusters.reserve(std::min(want, pixel_count + 1));
+  if (want > clusters.capacity()) reserve_huge(clusters, std::min(want, pixel_count + 1));
 }
 
 // The pixel pass over pixels [begin, stop). Every index it forms is below the current pixel, so
@@ -215,6 +216,7 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   ColorImage& image = *builder.image;
   b.pixels = std::move(image.pixels);
   b.clusters.emplace_back();
+  reserve_huge(b.pixel_cluster, b.pixels.size() / 4);
   b.pixel_cluster.assign(b.pixels.size() / 4, 0);
   b.same = std::move(builder.same_);
   b.diff = std::move(builder.diff_);

@@ -67,13 +67,14 @@ CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole, Path
                                                      corner_threshold, length_threshold,
                                                      max_iterations, splice_threshold);
   }
-  const clusters::Clusters pieces = image.to_clusters(false);
+  // The pieces of to_clusters(false) in its order, each drawn again from its runs.
+  const clusters::RunClusters pieces = image.to_run_clusters();
   CompoundPath out;
-  for (const clusters::Cluster& piece : pieces.clusters) {
+  for (const clusters::RunClusters::Shape& piece : pieces.shapes) {
     const PointI32 offset{wrapping_add(rect.left, piece.rect.left),
                           wrapping_add(rect.top, piece.rect.top)};
     out.append(clusters::Cluster::image_to_compound_path(
-        offset, piece.to_binary_image(), mode, corner_threshold, length_threshold,
+        offset, pieces.to_binary_image(piece), mode, corner_threshold, length_threshold,
         max_iterations, splice_threshold));
   }
   return out;

@@ -129,6 +129,18 @@ class RowFill {
     return true;
   }
 
+  // Calls f(y, x0, bits, n) for the mask pixels left unfilled, 64 at a time in row order: bit j
+  // of bits is pixel (x0 + j, y), for j below n; words with no such pixel are skipped.
+  template <class F>
+  void for_each_unfilled_word(F&& f) const {
+    for (std::size_t y = 0; y < h_; ++y) {
+      for (std::size_t k = 0; k < words_; ++k) {
+        const std::uint64_t rest = mask_[y * words_ + k] & ~filled_[y * words_ + k];
+        if (rest != 0) f(y, 64 * k, rest, w_ - 64 * k < 64 ? w_ - 64 * k : 64);
+      }
+    }
+  }
+
   // Calls f(x, y) for every mask pixel left unfilled, in row order.
   template <class F>
   void for_each_unfilled(F&& f) const {

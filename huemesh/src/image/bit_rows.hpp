@@ -29,6 +29,31 @@ constexpr std::uint32_t low_mask(std::size_t n) noexcept {
   return n >= 32 ? ~0u : (1u << n) - 1u;
 }
 
+// ORs the n lowest bits of bits (n from 0 to 64) into the vector from bit index i on; the
+// blocks must hold bits i to i + n - 1.
+inline void or_bits(std::span<std::uint32_t> blocks, std::size_t i, std::uint64_t bits,
+                    std::size_t n) noexcept {
+  while (n > 0) {
+    const unsigned s = static_cast<unsigned>(i & 31);
+    const std::size_t take = n < 32 - s ? n : 32 - s;
+    blocks[i >> 5] |= (static_cast<std::uint32_t>(bits) & low_mask(take)) << s;
+    bits = take == 32 ? bits >> 32 : bits >> take;
+    i += take;
+    n -= take;
+  }
+}
+
+// Sets n bits from bit index i on; the blocks must hold them.
+inline void set_bits(std::span<std::uint32_t> blocks, std::size_t i, std::size_t n) noexcept {
+  while (n > 0) {
+    const unsigned s = static_cast<unsigned>(i & 31);
+    const std::size_t take = n < 32 - s ? n : 32 - s;
+    blocks[i >> 5] |= low_mask(take) << s;
+    i += take;
+    n -= take;
+  }
+}
+
 // The image's size as the scanners see it: width and height taken as signed 32-bit values.
 struct Extent {
   std::int32_t w = 0;

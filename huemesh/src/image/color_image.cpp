@@ -6,6 +6,7 @@
 
 #include "huemesh/fatal.hpp"
 #include "huemesh/wrap.hpp"
+#include "../huge_pages.hpp"
 
 namespace huemesh {
 namespace {
@@ -38,7 +39,10 @@ ColorImage ColorImage::new_w_h(std::size_t width, std::size_t height) {
   if (width != 0 && (height > kMax / width || width * height > kMax / 4)) {
     fatal("capacity overflow", kSource);
   }
-  return {std::vector<std::uint8_t>(width * height * 4, 0), width, height};
+  std::vector<std::uint8_t> pixels;
+  reserve_huge(pixels, width * height * 4);
+  pixels.resize(width * height * 4);
+  return {std::move(pixels), width, height};
 }
 
 Color ColorImage::get_pixel(std::size_t x, std::size_t y) const { return read_pixel(*this, x, y); }

@@ -129,6 +129,36 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
   return first + 1;
 }
 
+// How many more unit moves a vertical run takes from corner c, having just arrived at c by a
+// move in direction (0 up or 4 down); the walk turns at the corner after them. The same rules
+// as for horizontal runs, turned a quarter: moving down, and moving up counter-clockwise, the
+// walk goes on exactly while the row ahead of the corner repeats the pair of pixels (left,
+// right) that the last edge ran between; moving up clockwise, up is the first candidate, so it
+// goes on while the row ahead holds a boundary edge at all. The rows outside the image hold no
+// boundary edge, so each run ends at the image's edge at the latest. A row is read two pixels
+// at a time.
+std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction, bool clockwise) {
+  const std::int32_t left = wrapping_sub(c.x, 1);
+  if (direction == 4) {
+    // The last edge ran between the pixels of row c.y - 1.
+    const bool l0 = px.at(left, c.y - 1);
+    const bool r0 = px.at(c.x, c.y - 1);
+    std::int32_t row = c.y;
+    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) ++row;
+    return row - c.y;
+  }
+  // Moving up: the last edge ran between the pixels of row c.y; the row ahead is c.y - 1.
+  const bool l0 = px.at(left, c.y);
+  const bool r0 = px.at(c.x, c.y);
+  std::int32_t row = c.y - 1;
+  if (clockwise) {
+    while (px.at(left, row) != px.at(c.x, row)) --row;
+  } else {
+    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) --row;
+  }
+  return c.y - 1 - row;
+}
+
 }  // namespace
 
 PathWalker::PathWalker(const BinaryImage& image_in, PointI32 start_in, bool clockwise_in)
@@ -221,13 +251,22 @@ std::optional<PointI32> PathWalker::next() {
     moved = true;
     moved_direction = direction;
 
-    // Long horizontal edges are taken a word of pixels at a time.
+    // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
+    // time without weighing every candidate direction.
     if ((direction == 2 || direction == 6) && px.covered()) {
       const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
       if (more > 0) {
         curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
         prev = {wrapping_sub(curr.x, step.x), curr.y};
         prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
+        steps += static_cast<std::uint64_t>(more);
+      }
+    } else if ((direction == 0 || direction == 4) && px.covered()) {
+      const std::int32_t more = vertical_run(px, curr, direction, clockwise);
+      if (more > 0) {
+        curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));
+        prev = {curr.x, wrapping_sub(curr.y, step.y)};
+        prev_prev = {curr.x, wrapping_sub(prev.y, step.y)};
         steps += static_cast<std::uint64_t>(more);
       }
     }

@@ -209,25 +209,35 @@ std::string next_text(PathWalker& walker) {
   }
 }
 
-// Random shapes, some blotchy with long runs, some speckled with diagonal contacts, in widths
-// around the word size; every shape is walked from the top-left corner of its first pixel.
+// Random shapes, some blotchy with long runs along the rows or down the columns, some speckled
+// with diagonal contacts, in widths around the word size; every shape is walked from the
+// top-left corner of its first pixel.
 TEST(PathWalker, AgreesWithUnitStepWalk) {
   std::mt19937 rng(7);
   const std::size_t widths[] = {1, 5, 31, 32, 33, 63, 64, 65, 100};
   int walks = 0;
   for (const std::size_t w : widths) {
-    for (int trial = 0; trial < 6; ++trial) {
-      const std::size_t h = 1 + rng() % 12;
+    for (int trial = 0; trial < 9; ++trial) {
+      const int kind = trial % 3;  // 0 runs along rows, 1 speckled, 2 runs down columns
+      const std::size_t h = 1 + rng() % (kind == 2 ? 40 : 12);
       BinaryImage image = BinaryImage::new_w_h(w, h);
-      const bool blotchy = trial % 2 == 0;
       for (std::size_t y = 0; y < h; ++y) {
         bool run = rng() % 2 == 0;
         for (std::size_t x = 0; x < w; ++x) {
-          if (blotchy) {
+          if (kind == 0) {
             if (rng() % 9 == 0) run = !run;
             image.set_pixel(x, y, run);
-          } else {
+          } else if (kind == 1) {
             image.set_pixel(x, y, rng() % 3 == 0);
+          }
+        }
+      }
+      if (kind == 2) {
+        for (std::size_t x = 0; x < w; ++x) {
+          bool run = rng() % 2 == 0;
+          for (std::size_t y = 0; y < h; ++y) {
+            if (rng() % 9 == 0) run = !run;
+            image.set_pixel(x, y, run);
           }
         }
       }

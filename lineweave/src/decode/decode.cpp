@@ -1,6 +1,7 @@
 #include "decode/decode.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +34,22 @@ std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height) {
   RgbaImage image;
   image.width = static_cast<std::size_t>(width);
   image.height = static_cast<std::size_t>(height);
+  reserve_pixels(image.pixels, image.width * image.height * 4);
   image.pixels.resize(image.width * image.height * 4);
   return image;
+}
+
+void reserve_pixels(std::vector<std::uint8_t>& pixels, std::size_t n) {
+  pixels.reserve(n);
+#ifdef MADV_HUGEPAGE
+  // Only the whole huge pages inside the buffer; a refusal leaves ordinary pages.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (n < 4 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(pixels.data());
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (start + pixels.capacity()) & ~(kHuge - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace detail
@@ -164,6 +179,16 @@ std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format form
     case Format::Avif: return std::nullopt;  // recognised, but there is no decoder
   }
   return std::nullopt;
+}
+
+std::optional<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes,
+                                      std::optional<std::string_view> word) {
+  constexpr std::size_t kSignatureBytes = 16;
+  std::optional<Format> format;
+  if (word) format = format_from_word(*word);
+  if (!format) format = format_from_signature(bytes.first(std::min(bytes.size(), kSignatureBytes)));
+  if (!format) return std::nullopt;
+  return decode(bytes, *format);
 }
 
 std::optional<RgbaImage> decode_file(const std::string& path) {

@@ -34,6 +34,12 @@ std::optional<Format> format_from_signature(std::span<const std::uint8_t> leadin
 // the intake accepts (2^28 pixels), or its declared size is more than its data can hold.
 std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format format);
 
+// The intake of encoded bytes: the format a known word names, and no look at the bytes; without
+// a word, or with one that names no format, the format the first 16 bytes show. Absent when no
+// format is found or, as decode, when the bytes do not decode.
+std::optional<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes,
+                                      std::optional<std::string_view> word);
+
 // Reads the file at path and decodes it with the format its extension names; absent when the
 // file cannot be read, its extension names no format, or it does not decode.
 std::optional<RgbaImage> decode_file(const std::string& path);

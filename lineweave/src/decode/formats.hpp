@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "decode/decode.hpp"
 
@@ -26,8 +27,14 @@ bool within_pixel_limit(std::uint64_t width, std::uint64_t height);
 // units per byte: the guard against headers that declare more than their data can hold.
 bool data_can_hold(std::uint64_t units, std::uint64_t available, std::uint64_t units_per_byte);
 
-// A zeroed width × height picture; absent outside the pixel limit.
+// A zeroed width × height picture; absent outside the pixel limit. Its buffer comes from
+// reserve_pixels.
 std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);
+
+// Room for n bytes of pixels. A buffer of many megabytes asks the kernel for huge pages (where
+// the system offers them), so that writing it for the first time costs a few page faults rather
+// than one per 4 KB page: at 16 megapixels those faults took longer than the decoding itself.
+void reserve_pixels(std::vector<std::uint8_t>& pixels, std::size_t n);
 
 // A cursor over bytes; reads past the end fail (return false or absent) and leave it unchanged.
 class ByteReader {

@@ -2,6 +2,8 @@
 // Samples of any maxval become 8 bits: maxval 255 as stored, lower maxvals scaled up with
 // rounding, higher ones scaled to 16 bits and then cut to their high byte.
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -137,14 +139,45 @@ std::optional<RgbaImage> read_binary(const Header& h, Bytes data) {
   if (h.bitmap) {
     const std::uint64_t row = (h.width + 7) / 8;
     if (!data_can_hold(row * h.height, data.size(), 1)) return std::nullopt;
-    std::optional<RgbaImage> image = new_image(h.width, h.height);
-    if (!image) return std::nullopt;
-    for (std::size_t y = 0; y < image->height; ++y) {
-      for (std::size_t x = 0; x < image->width; ++x) {
-        const std::uint32_t bit = (data[y * row + x / 8] >> (7 - x % 8)) & 1u;
-        put_pixel(h, &bit, image->pixels.data() + (y * image->width + x) * 4);
+    if (!within_pixel_limit(h.width, h.height)) return std::nullopt;
+    // Eight pixels a byte, the most significant bit first; a set bit is black. Whole bytes are
+    // expanded through a table of their 32 output bytes, the row's last byte pixel by pixel.
+    // The pixels are appended a few kilobytes at a time as they are made, so that the buffer
+    // is written once (no clearing first).
+    static const std::array<std::array<std::uint8_t, 32>, 256> kExpand = [] {
+      std::array<std::array<std::uint8_t, 32>, 256> table{};
+      for (std::size_t b = 0; b < 256; ++b) {
+        for (std::size_t j = 0; j < 8; ++j) {
+          const std::uint8_t v = ((b >> (7 - j)) & 1u) != 0 ? 0 : 255;
+          table[b][4 * j] = table[b][4 * j + 1] = table[b][4 * j + 2] = v;
+          table[b][4 * j + 3] = 255;
+        }
       }
+      return table;
+    }();
+    RgbaImage image;
+    image.width = static_cast<std::size_t>(h.width);
+    image.height = static_cast<std::size_t>(h.height);
+    std::vector<std::uint8_t>& out = image.pixels;
+    reserve_pixels(out, image.width * image.height * 4);
+    std::array<std::uint8_t, 4096> chunk;
+    std::size_t used = 0;
+    const auto put = [&](const std::uint8_t* bytes, std::size_t n) {
+      if (used + n > chunk.size()) {
+        out.insert(out.end(), chunk.data(), chunk.data() + used);
+        used = 0;
+      }
+      std::memcpy(chunk.data() + used, bytes, n);
+      used += n;
+    };
+    const std::size_t whole = image.width / 8;
+    const std::size_t tail = image.width % 8;
+    for (std::size_t y = 0; y < image.height; ++y) {
+      const std::uint8_t* in = data.data() + y * row;
+      for (std::size_t k = 0; k < whole; ++k) put(kExpand[in[k]].data(), 32);
+      if (tail != 0) put(kExpand[in[whole]].data(), 4 * tail);
     }
+    out.insert(out.end(), chunk.data(), chunk.data() + used);
     return image;
   }
   const std::uint64_t bytes_per_sample = h.maxval > 255 ? 2 : 1;

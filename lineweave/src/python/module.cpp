@@ -34,9 +34,6 @@ constexpr Signature kRawImageToSvg{"convert_raw_image_to_svg",
 constexpr Signature kPixelsToSvg{"convert_pixels_to_svg",
                                  {"rgba_pixels", "size", LINEWEAVE_OPTION_NAMES}, 2};
 
-// The bytes that the format recognition looks at.
-constexpr std::size_t kSignatureBytes = 16;
-
 [[noreturn]] void raise_exception(const char* message) {
   PyErr_SetString(PyExc_Exception, message);
   throw PythonErrorSet{};
@@ -76,18 +73,13 @@ PyObject* convert_raw_image_to_svg(PyObject* module, PyObject* const* args, Py_s
   return guarded(module, [&]() -> PyObject* {
     const Arguments a = match_arguments(kRawImageToSvg, args, nargs, kwnames);
     std::vector<std::uint8_t> bytes = to_byte_list(a[0], kRawImageToSvg.names[0]);
-    std::optional<decode::Format> format;
-    if (!is_default(a[1])) format = decode::format_from_word(to_text(a[1], kRawImageToSvg.names[1]));
+    std::optional<std::string> word;
+    if (!is_default(a[1])) word = to_text(a[1], kRawImageToSvg.names[1]);
     const ConvertOptions options = to_options(a, kRawImageToSvg);
 
     // A known word decides the format; otherwise the leading bytes do. Reading them from memory
     // cannot fail, so "Unrecognized image format. " never arises here.
-    if (!format) {
-      const std::span<const std::uint8_t> all(bytes);
-      format = decode::format_from_signature(all.first(std::min(all.size(), kSignatureBytes)));
-    }
-    if (!format) raise_exception("Failed to decode img_bytes. ");
-    std::optional<decode::RgbaImage> decoded = decode::decode(bytes, *format);
+    std::optional<decode::RgbaImage> decoded = decode::decode_bytes(bytes, word);
     if (!decoded) raise_exception("Failed to decode img_bytes. ");
     bytes = {};
     huemesh::ColorImage image{std::move(decoded->pixels), decoded->width, decoded->height};

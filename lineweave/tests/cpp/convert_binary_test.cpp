@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "convert_test_support.hpp"
 #include "huemesh/clusters.hpp"
 #include "test_support.hpp"
@@ -139,6 +141,79 @@ TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
   EXPECT_FATAL(convert(picture({"##", "##"}, kLegend), o), "assertion failed: max_iterations > 0");
   o.mode = PathMode::Polygon;
   EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
+}
+
+// The pipeline as the rules state it, pixel by pixel: red below 128, to_clusters, every shape
+// of at least the speckle area traced in order. Random pictures wider than a block of 32
+// pixels, with red values on both sides of 128 and every other channel random.
+TEST(ConvertBinary, AgreesWithThePixelRules) {
+  std::mt19937 rng(3);
+  for (const std::size_t w : {1u, 31u, 32u, 37u, 64u, 97u}) {
+    for (const PathMode mode : {PathMode::None, PathMode::Spline}) {
+      const std::size_t h = 1 + rng() % 30;
+      huemesh::ColorImage image = huemesh::ColorImage::new_w_h(w, h);
+      for (std::uint8_t& byte : image.pixels) byte = static_cast<std::uint8_t>(rng());
+      for (std::size_t i = 0; i < w * h; ++i) {
+        const unsigned r = rng() % 4;
+        image.pixels[4 * i] = r == 0 ? 127 : r == 1 ? 128 : image.pixels[4 * i];
+      }
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      const ConvertOptions options = binary(mode, 1);
+
+      SvgFile expected;
+      expected.width = w;
+      expected.height = h;
+      const huemesh::clusters::Clusters shapes =
+          image.to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
+      for (const huemesh::clusters::Cluster& shape : shapes.clusters) {
+        expected.add_path(shape.to_compound_path(mode, 1.0471975511965976, 4.0, 10,
+                                                 0.7853981633974483),
+                          {0, 0, 0, 255});
+      }
+      EXPECT_EQ(convert_to_text(image, options), expected.to_string());
+    }
+  }
+}
+
+// A noisy scan: more separate dark specks than a 16-bit label map could tell apart, beside a
+// few real shapes. Every speck becomes its own path; with the default speckle size the specks
+// are dropped and the shapes come out exactly as in the same picture without noise.
+TEST(ConvertBinary, MoreThan65534SpecksBesideShapes) {
+  const std::size_t w = 512;
+  const std::size_t h = 272;
+  huemesh::ColorImage clean = huemesh::ColorImage::new_w_h(w, h);
+  for (std::size_t i = 0; i < w * h; ++i) clean.set_pixel(i % w, i / w, {255, 255, 255, 255});
+  // Below the specks: a 20 x 12 frame with a hole and a solid 30 x 10 bar.
+  for (std::size_t y = 258; y < 270; ++y) {
+    for (std::size_t x = 10; x < 30; ++x) {
+      if (y < 261 || y > 266 || x < 13 || x > 26) clean.set_pixel(x, y, {0, 0, 0, 255});
+    }
+    for (std::size_t x = 100; x < 130; ++x) {
+      if (y >= 260) clean.set_pixel(x, y, {20, 20, 20, 255});
+    }
+  }
+  huemesh::ColorImage noisy = clean;
+  for (std::size_t y = 0; y < 256; ++y) {
+    for (std::size_t x = (y & 1); x < w; x += 2) noisy.set_pixel(x, y, {0, 0, 0, 255});
+  }
+  noisy.set_pixel(0, 0, {255, 255, 255, 255});  // 65,535 specks, no two side by side
+
+  ConvertOptions none = binary(PathMode::None, 1);
+  const auto result = convert(noisy, none);
+  ASSERT_TRUE(std::holds_alternative<SvgFile>(result));
+  const SvgFile& file = std::get<SvgFile>(result);
+  ASSERT_EQ(file.paths.size(), 65'535u + 2u);
+  // Shapes in scan order: the speck at (2, 0) first, the frame and the bar last.
+  EXPECT_EQ(file.paths.front().path.to_svg_string(true, {0.0, 0.0}, std::nullopt).second,
+            (huemesh::PointF64{2.0, 0.0}));
+  EXPECT_EQ(file.paths[65'535].path.to_svg_string(true, {0.0, 0.0}, std::nullopt).second,
+            (huemesh::PointF64{10.0, 258.0}));
+
+  for (const PathMode mode : {PathMode::None, PathMode::Spline}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ConvertOptions defaults = binary(mode, 4);
+    EXPECT_EQ(convert_to_text(noisy, defaults), convert_to_text(clean, defaults));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct ColorImage;
 struct SampleStat;
 namespace clusters {
 struct Clusters;
+struct RunClusters;
 }
 
 struct BinaryImage {
@@ -78,6 +79,10 @@ struct BinaryImage {
   // in the order the scan created them (declared in huemesh/clusters.hpp's module).
   // Fatal: "overflow" when the labels run out.
   clusters::Clusters to_clusters(bool connect_diagonal) const;
+  // The same shapes as to_clusters(false), in the same order, each held as its runs of pixels
+  // (declared in huemesh/clusters.hpp's module). Fatal: "overflow" exactly where
+  // to_clusters(false) runs out of labels.
+  clusters::RunClusters to_run_clusters() const;
 
   // The skeleton: every pixel that is the middle of its shortest straight run (horizontal,
   // vertical or diagonal) and either lies off the boundary or is one pixel thin, without the

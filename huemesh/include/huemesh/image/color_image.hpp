@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -56,8 +57,23 @@ struct ColorImage {
       }
       return out;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (pred(pixel_unchecked(i))) out.pixels.set_unchecked(i, true);
+    // A block of 32 pixels at a time, written once; the full blocks in a loop of fixed length
+    // that the compiler can unroll.
+    const std::span<std::uint32_t> blocks = out.pixels.blocks_mut();
+    const std::size_t full = n / 32;
+    for (std::size_t b = 0; b < full; ++b) {
+      std::uint32_t word = 0;
+      for (std::uint32_t j = 0; j < 32; ++j) {
+        word |= static_cast<std::uint32_t>(pred(pixel_unchecked(b * 32 + j)) ? 1u : 0u) << j;
+      }
+      blocks[b] = word;
+    }
+    if (full * 32 < n) {
+      std::uint32_t word = 0;
+      for (std::size_t i = full * 32; i < n; ++i) {
+        if (pred(pixel_unchecked(i))) word |= 1u << (i - full * 32);
+      }
+      blocks[full] = word;
     }
     return out;
   }

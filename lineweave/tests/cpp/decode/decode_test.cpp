@@ -92,6 +92,35 @@ TEST(Decode, EmptyInputDecodesAsNothing) {
   }
 }
 
+TEST(DecodeBytes, KnownWordDecidesOtherwiseLeadingBytes) {
+  const std::vector<std::uint8_t> png = read_fixture("rgb.png");
+  const std::vector<std::uint8_t> tga = read_fixture("rgb.tga");
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>* bytes;
+    std::optional<std::string_view> word;
+    bool decodes;
+  } cases[] = {
+      {"no word: signature", &png, std::nullopt, true},
+      {"word in any case", &png, "PNG", true},
+      {"unknown word falls back", &png, "txt", true},
+      {"empty word falls back", &png, "", true},
+      {"known word is not second-guessed", &png, "jpg", false},
+      {"TGA has no signature", &tga, std::nullopt, false},
+      {"TGA by its word", &tga, "tga", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RgbaImage> image = decode_bytes(*c.bytes, c.word);
+    EXPECT_EQ(image.has_value(), c.decodes);
+    if (image && c.bytes == &png) {
+      EXPECT_EQ(image->pixels, decode(png, Format::Png)->pixels);
+    }
+  }
+  EXPECT_FALSE(decode_bytes({}, std::nullopt).has_value());
+  EXPECT_FALSE(decode_bytes({}, "png").has_value());
+}
+
 // Copies a fixture under a new name into a fresh temporary folder.
 class DecodeFile : public ::testing::Test {
  protected:

@@ -1,0 +1,153 @@
+// Whole documents of the shared test pictures, pinned by length and hash: every picture in both
+// colour modes and black and white, in all path modes and with options off their defaults. Any
+// change of an output byte shows here, so that work on speed can prove the outputs unchanged.
+//
+// The expected lines are in tests/data/golden_svg.txt ("picture options length hash"). A
+// failing case prints the line it computed; after a change that is meant to alter outputs,
+// those lines replace the old ones.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert_test_support.hpp"
+#include "converter/random.hpp"
+#include "decode/decode.hpp"
+
+namespace lineweave {
+namespace {
+
+using huemesh::PathMode;
+
+struct OptionSet {
+  const char* name;
+  ConvertOptions options;
+};
+
+std::vector<OptionSet> option_sets() {
+  std::vector<OptionSet> sets;
+  ConvertOptions o;
+  sets.push_back({"color", o});
+
+  o = {};
+  o.hierarchical = HierarchyMode::Cutout;
+  o.mode = PathMode::Polygon;
+  sets.push_back({"color-cutout-polygon", o});
+
+  o = {};
+  o.mode = PathMode::None;
+  o.color_precision = 4;
+  o.layer_difference = 0;
+  o.filter_speckle = 2;
+  sets.push_back({"color-none-p4-ld0-s2", o});
+
+  o = {};
+  o.hierarchical = HierarchyMode::Cutout;
+  o.path_precision = 2;
+  o.corner_threshold = 30;
+  o.splice_threshold = 90;
+  o.length_threshold = 2.5;
+  o.max_iterations = 3;
+  o.layer_difference = 32;
+  sets.push_back({"color-cutout-spline-tuned", o});
+
+  o = {};
+  o.colormode = ColorMode::Binary;
+  sets.push_back({"binary", o});
+
+  o.mode = PathMode::Polygon;
+  o.filter_speckle = 1;
+  sets.push_back({"binary-polygon-s1", o});
+
+  o.mode = PathMode::None;
+  o.filter_speckle = 0;
+  sets.push_back({"binary-none-s0", o});
+
+  o = {};
+  o.colormode = ColorMode::Binary;
+  o.filter_speckle = 2;
+  o.path_precision = 1;
+  o.corner_threshold = 100;
+  o.splice_threshold = 20;
+  o.length_threshold = 1.0;
+  o.max_iterations = 20;
+  sets.push_back({"binary-spline-tuned", o});
+  return sets;
+}
+
+// 64-bit FNV-1a: enough to tell documents apart, no defence against crafted collisions needed.
+std::uint64_t fnv1a(const std::string& text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string golden_line(const std::string& picture, const char* options, const std::string& svg) {
+  std::ostringstream line;
+  line << picture << ' ' << options << ' ' << svg.size() << ' ' << std::hex << fnv1a(svg);
+  return line.str();
+}
+
+// "picture options" -> the whole expected line.
+std::map<std::string, std::string> expected_lines() {
+  std::map<std::string, std::string> lines;
+  std::ifstream in(std::string(LINEWEAVE_TEST_FIXTURES) + "/golden_svg.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string picture, options;
+    fields >> picture >> options;
+    lines[picture + ' ' + options] = line;
+  }
+  return lines;
+}
+
+class GoldenOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenOutput, DocumentsUnchanged) {
+  const std::string picture = GetParam();
+  const std::string path = std::string(LINEWEAVE_TESTDATA_DIR) + "/" + picture;
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test pictures at " << path;
+  std::optional<decode::RgbaImage> decoded = decode::decode_file(path);
+  ASSERT_TRUE(decoded.has_value()) << path;
+
+  const std::map<std::string, std::string> expected = expected_lines();
+  for (const OptionSet& set : option_sets()) {
+    SCOPED_TRACE(set.name);
+    huemesh::ColorImage image{decoded->pixels, decoded->width, decoded->height};
+    // Keying may draw on the thread's generator; a fixed seed keeps documents reproducible.
+    seed_thread_random(1);
+    const std::string svg = testing::convert_to_text(std::move(image), set.options);
+    const std::string actual = golden_line(picture, set.name, svg);
+    const auto it = expected.find(picture + ' ' + set.name);
+    if (it == expected.end()) {
+      ADD_FAILURE() << "no expected line; computed:\n" << actual;
+    } else {
+      EXPECT_EQ(it->second, actual) << "computed:\n" << actual;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, GoldenOutput,
+                         ::testing::Values("clipart_policeman.png", "graphic_rubik.png",
+                                           "gray_camera.png", "icon_weather_32.png",
+                                           "large_chelsea_4x.png", "photo_coffee.png",
+                                           "scan_page.png", "silhouette_horse.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+}  // namespace lineweave
