@@ -60,17 +60,15 @@ void BinaryImage::set_pixel_at(PointI32 p, bool value) { pixels.set(point_index(
 
 void BinaryImage::set_pixel_index(std::size_t index, bool value) { pixels.set(index, value); }
 
-bool BinaryImage::get_pixel_safe(std::int32_t x, std::int32_t y) const noexcept {
+bool BinaryImage::get_pixel_safe(std::int32_t x, std::int32_t y) const {
   if (!inside(*this, x, y)) return false;
-  const auto i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
-  return i < pixels.len() && pixels.get_unchecked(i);
+  // Inside the image the read is get_pixel's, and so is its failure on storage that falls short.
+  return read_bit(pixels, static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x));
 }
 
-bool BinaryImage::set_pixel_safe(std::int32_t x, std::int32_t y, bool value) noexcept {
+bool BinaryImage::set_pixel_safe(std::int32_t x, std::int32_t y, bool value) {
   if (!inside(*this, x, y)) return false;
-  const auto i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
-  if (i >= pixels.len()) return false;
-  pixels.set_unchecked(i, value);
+  pixels.set(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x), value);
   return true;
 }
 

@@ -25,6 +25,13 @@ TEST(BinaryImage, AccessorsAndBounds) {
   img.set_pixel_index(4, true);
   EXPECT_TRUE(img.get_pixel_at_safe({1, 1}));
   EXPECT_EQ(img.area(), 3u);
+  // Inside the image the safe accessors read and write as get_pixel and set_pixel do, failing
+  // alike when the storage falls short of the pixels.
+  BinaryImage short_bits{BitVector::from_elem(3, true), 2, 2};
+  EXPECT_TRUE(short_bits.get_pixel_safe(0, 1));
+  EXPECT_FATAL(short_bits.get_pixel_safe(1, 1), "attempt to read an absent value");
+  EXPECT_FATAL(short_bits.set_pixel_safe(1, 1, true), "index out of bounds: 3 >= 3");
+  EXPECT_FALSE(short_bits.get_pixel_safe(2, 1));
 }
 
 TEST(BinaryImage, TextForm) {

@@ -40,11 +40,12 @@ struct BinaryImage {
   bool get_pixel_at(PointI32 p) const;
   void set_pixel_at(PointI32 p, bool value);
   void set_pixel_index(std::size_t index, bool value);
-  // False (or nothing written) outside the image, the size taken as signed 32-bit values.
-  bool get_pixel_safe(std::int32_t x, std::int32_t y) const noexcept;
-  bool get_pixel_at_safe(PointI32 p) const noexcept { return get_pixel_safe(p.x, p.y); }
-  bool set_pixel_safe(std::int32_t x, std::int32_t y, bool value) noexcept;
-  bool set_pixel_at_safe(PointI32 p, bool value) noexcept { return set_pixel_safe(p.x, p.y, value); }
+  // False (or nothing written) outside the image, the size taken as signed 32-bit values;
+  // inside it, get_pixel and set_pixel with their failures on storage that falls short.
+  bool get_pixel_safe(std::int32_t x, std::int32_t y) const;
+  bool get_pixel_at_safe(PointI32 p) const { return get_pixel_safe(p.x, p.y); }
+  bool set_pixel_safe(std::int32_t x, std::int32_t y, bool value);
+  bool set_pixel_at_safe(PointI32 p, bool value) { return set_pixel_safe(p.x, p.y, value); }
 
   // Unchecked bit access for loops that proved their bounds.
   bool get_pixel_unchecked(std::size_t x, std::size_t y) const noexcept {
