@@ -32,7 +32,7 @@ bash scripts/deps.sh
 
 build=build/fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLINEWEAVE_FUZZ=ON -DLINEWEAVE_TESTS=OFF -DLINEWEAVE_PYTHON=OFF -DLINEWEAVE_WERROR=OFF >/dev/null
+  -DLINEWEAVE_FUZZ=ON -DLINEWEAVE_TESTS=OFF -DLINEWEAVE_PYTHON=OFF -DLINEWEAVE_WERROR=ON >/dev/null
 cmake --build "$build" --parallel 4 --target "${targets[@]/%/_fuzz}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

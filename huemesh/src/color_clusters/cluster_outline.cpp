@@ -11,8 +11,6 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/cluster";
-
 // Whether the set pixels of image form one 4-connected piece that reaches all four sides, so
 // that the piece drawn into its own rectangle is the image itself.
 bool is_one_piece_filling_its_box(const BinaryImage& image) {
