@@ -6,14 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "converter/convert.hpp"
-#include "support/heap_count.hpp"
+#include "support/conversion.hpp"
 #include "support/pictures.hpp"
 
 namespace {
@@ -44,38 +42,7 @@ void BM_Convert(benchmark::State& state, std::string picture, ColorMode colormod
   options.hierarchical = hierarchy;
   options.mode = mode;
 
-  const double pixels = static_cast<double>(source.width * source.height);
-  std::size_t peak_bytes = 0;
-  std::size_t peak_rss = 0;
-  std::size_t paths = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    huemesh::ColorImage copy = source;
-    const std::size_t before = bench::live_heap_bytes() - copy.pixels.capacity();
-    bench::reset_heap_peak();
-    bench::reset_peak_rss();
-    const std::size_t rss_before = bench::peak_rss_bytes();
-    state.ResumeTiming();
-
-    auto result = lineweave::convert(std::move(copy), options);
-    benchmark::DoNotOptimize(result);
-
-    state.PauseTiming();
-    peak_bytes = std::max(peak_bytes, bench::heap_peak_bytes() - before);
-    const std::size_t rss_after = bench::peak_rss_bytes();
-    peak_rss = std::max(peak_rss, rss_after > rss_before ? rss_after - rss_before : 0);
-    if (auto* file = std::get_if<lineweave::SvgFile>(&result)) paths = file->paths.size();
-    {
-      auto discard = std::move(result);
-    }
-    state.ResumeTiming();
-  }
-  state.counters["MP"] = pixels / 1e6;
-  state.counters["s_per_MP"] = benchmark::Counter(
-      pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["heap_B_per_px"] = static_cast<double>(peak_bytes) / pixels;
-  state.counters["rss_B_per_px"] = static_cast<double>(peak_rss) / pixels;
-  state.counters["paths"] = static_cast<double>(paths);
+  bench::measure_conversions(state, source, options);
 }
 
 constexpr int64_t kSizes[] = {25, 100, 400, 1600};  // hundredths of a megapixel
