@@ -1,7 +1,9 @@
 """The module's shape: registration, signatures, the fatal error class, initialisation."""
 import importlib
 import inspect
+import subprocess
 import sys
+import textwrap
 
 import pytest
 
@@ -85,3 +87,28 @@ def test_a_second_initialisation_is_refused():
     finally:
         sys.modules["lineweave"] = first
     assert first.convert_pixels_to_svg([], (0, 0)).endswith("</svg>\n")
+
+
+def test_running_out_of_memory_raises_memory_error():
+    # A child process with its address space capped decodes a picture whose RGBA form does not
+    # fit: the allocation failure must come back as MemoryError, and the module stay usable.
+    code = textwrap.dedent(
+        """
+        import resource
+        import lineweave
+        side = 16000
+        pbm = b"P4 %d %d\\n" % (side, side) + bytes(side * side // 8)
+        cap = 768 * 1024 * 1024
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+        try:
+            lineweave.convert_raw_image_to_svg(pbm, "pbm", colormode="binary")
+        except MemoryError:
+            print("memory error")
+        print(lineweave.convert_pixels_to_svg([(0, 0, 0, 255)], (1, 1), colormode="binary", filter_speckle=1,
+                                              mode="none").count("<path"))
+        """
+    )
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                            timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["memory", "error", "1"]
