@@ -64,17 +64,6 @@ BinaryImage combine(const BinaryImage& a, const BinaryImage& b, Op op) {
   return {std::move(out), a.width, a.height};
 }
 
-// Sets the bits [index, index + n) of blocks.
-void set_run(std::span<std::uint32_t> blocks, std::size_t index, std::size_t n) noexcept {
-  while (n > 0) {
-    const std::size_t shift = index & 31;
-    const std::size_t take = std::min<std::size_t>(n, 32 - shift);
-    blocks[index >> 5] |= bit_rows::low_mask(take) << shift;
-    index += take;
-    n -= take;
-  }
-}
-
 }  // namespace
 
 BinaryImage BinaryImage::diff(const BinaryImage& a, const BinaryImage& b) {
@@ -145,7 +134,8 @@ BinaryImage BinaryImage::stroke(std::uint32_t s) const {
         for (const Span& span : spans) {
           const auto row = static_cast<std::size_t>(static_cast<std::int64_t>(y) + r + span.dy);
           const auto col = static_cast<std::size_t>(static_cast<std::int64_t>(x) + r + span.lo);
-          set_run(dst, row * out_width + col, static_cast<std::size_t>(span.hi - span.lo + 1));
+          bit_rows::set_bits(dst, row * out_width + col,
+                             static_cast<std::size_t>(span.hi - span.lo + 1));
         }
       }
     }
