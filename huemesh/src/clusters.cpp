@@ -138,9 +138,7 @@ void for_each_run(std::span<const std::uint32_t> blocks, std::size_t width, std:
   for (std::size_t x0 = 0; x0 < width; x0 += 64) {
     const std::size_t n = std::min<std::size_t>(64, width - x0);
     const std::uint64_t in_row = n == 64 ? ~0ull : (1ull << n) - 1;
-    const std::uint64_t bits = (std::uint64_t{bit_rows::load32(blocks, base + x0)} |
-                                std::uint64_t{bit_rows::load32(blocks, base + x0 + 32)} << 32) &
-                               in_row;
+    const std::uint64_t bits = bit_rows::load64(blocks, base + x0) & in_row;
     std::size_t pos = 0;
     while (pos < n) {
       // Past pos: the bits still to look at, set or clear as the state looks for.

@@ -45,9 +45,7 @@ class RowFill {
     const std::uint64_t flip = set_pixels ? 0 : ~0ull;
     for (std::size_t y = 0; y < h_; ++y) {
       for (std::size_t k = 0; k < words_; ++k) {
-        const std::size_t at = y * w_ + 64 * k;
-        const std::uint64_t bits = std::uint64_t{bit_rows::load32(blocks, at)} |
-                                   (std::uint64_t{bit_rows::load32(blocks, at + 32)} << 32);
+        const std::uint64_t bits = bit_rows::load64(blocks, y * w_ + 64 * k);
         mask_[y * words_ + k] = (bits ^ flip) & (k + 1 == words_ ? last : ~0ull);
       }
     }

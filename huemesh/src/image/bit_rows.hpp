@@ -24,6 +24,11 @@ inline std::uint32_t load32(std::span<const std::uint32_t> blocks, std::size_t i
   return (lo >> s) | (hi << (32 - s));
 }
 
+// The 64 bits from bit index i on, as two load32.
+inline std::uint64_t load64(std::span<const std::uint32_t> blocks, std::size_t i) noexcept {
+  return std::uint64_t{load32(blocks, i)} | (std::uint64_t{load32(blocks, i + 32)} << 32);
+}
+
 // The n lowest bits set (n from 0 to 32).
 constexpr std::uint32_t low_mask(std::size_t n) noexcept {
   return n >= 32 ? ~0u : (1u << n) - 1u;
