@@ -161,9 +161,7 @@ void for_each_run(std::span<const std::uint32_t> blocks, std::size_t width, std:
 
 clusters::RunClusters BinaryImage::to_run_clusters() const {
   clusters::RunClusters out;
-  if (width == 0 || height == 0) return out;
-  if (height > std::numeric_limits<std::size_t>::max() / width) fatal("capacity overflow", kSource);
-  if (pixels.len() < width * height) fatal_absent(kSource);
+  if (bit_rows::scanned_pixel_count(*this, kSource) == 0) return out;
   if (width > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
       height > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     fatal("capacity overflow", kSource);
@@ -294,10 +292,8 @@ clusters::RunClusters BinaryImage::to_run_clusters() const {
 }
 
 clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
-  if (width == 0 || height == 0) return {};
-  if (height > std::numeric_limits<std::size_t>::max() / width) fatal("capacity overflow", kSource);
   // Every pixel is read; storage that falls short is the bit read's failure.
-  if (pixels.len() < width * height) fatal_absent(kSource);
+  if (bit_rows::scanned_pixel_count(*this, kSource) == 0) return {};
 
   Labeller labeller(width, connect_diagonal);
   const auto blocks = pixels.blocks();

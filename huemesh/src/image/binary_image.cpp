@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bit_rows.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/image/color_image.hpp"
 #include "huemesh/wrap.hpp"
@@ -73,8 +74,7 @@ bool BinaryImage::set_pixel_safe(std::int32_t x, std::int32_t y, bool value) {
 }
 
 BoundingRect BinaryImage::bounding_rect() const {
-  const std::size_t n = pixel_count(width, height);
-  if (pixels.len() < n) fatal_absent(kSource);
+  const std::size_t n = bit_rows::scanned_pixel_count(*this, kSource);
   // The union of one-pixel rectangles is the rectangle of the extreme set pixels; scan the
   // blocks rather than the pixels.
   BoundingRect rect;

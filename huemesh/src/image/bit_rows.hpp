@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 
+#include "huemesh/fatal.hpp"
 #include "huemesh/image/binary_image.hpp"
 #include "huemesh/point.hpp"
 
@@ -57,6 +59,19 @@ inline void set_bits(std::span<std::uint32_t> blocks, std::size_t i, std::size_t
     i += take;
     n -= take;
   }
+}
+
+// width * height of an image that a scan reads whole, 0 for an image without pixels; the scan
+// may then read every pixel unchecked. Fatal (from source): "capacity overflow" when the product
+// does not fit; the absent-value error when the storage holds fewer bits.
+inline std::size_t scanned_pixel_count(const BinaryImage& image, const char* source) {
+  if (image.width == 0 || image.height == 0) return 0;
+  if (image.height > std::numeric_limits<std::size_t>::max() / image.width) {
+    fatal("capacity overflow", source);
+  }
+  const std::size_t n = image.width * image.height;
+  if (image.pixels.len() < n) fatal_absent(source);
+  return n;
 }
 
 // The image's size as the scanners see it: width and height taken as signed 32-bit values.
