@@ -13,6 +13,10 @@ const char* FatalError::file() const noexcept { return file_; }
 
 void fatal(std::string message, const char* file) { throw FatalError(std::move(message), file); }
 
+void fatal_not_equal(const std::string& left, const std::string& right, const char* file) {
+  fatal("assertion `left == right` failed\n  left: " + left + "\n right: " + right, file);
+}
+
 void fatal_index(std::size_t index, std::size_t len, const char* file) {
   fatal("index out of bounds: the len is " + std::to_string(len) + " but the index is " +
             std::to_string(index),

@@ -1,7 +1,6 @@
 #include "huemesh/sampler.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include "grid_support.hpp"
 #include "huemesh/fatal.hpp"
@@ -40,11 +39,7 @@ Sampler Sampler::new_with_size(const BinaryImage& image, std::size_t size) {
 }
 
 Sampler Sampler::new_with_size_crop(const BinaryImage& image, std::size_t size, BoundingRect crop) {
-  if (crop.width() != crop.height()) {
-    fatal("assertion `left == right` failed\n  left: " + std::to_string(crop.width()) +
-              "\n right: " + std::to_string(crop.height()),
-          kSource);
-  }
+  check_eq(crop.width(), crop.height(), kSource);
   if (!crop.is_empty() && crop.width() >= 0 && size == static_cast<std::size_t>(crop.width())) {
     return {image.crop_with_rect(crop)};
   }

@@ -30,6 +30,18 @@ inline void check(bool ok, const char* text, const char* file) {
   }
 }
 
+// "assertion `left == right` failed\n  left: <left>\n right: <right>".
+[[noreturn]] void fatal_not_equal(const std::string& left, const std::string& right,
+                                  const char* file);
+
+// Raises fatal_not_equal with the two values when they differ.
+template <class T>
+inline void check_eq(T left, T right, const char* file) {
+  if (left != right) [[unlikely]] {
+    fatal_not_equal(std::to_string(left), std::to_string(right), file);
+  }
+}
+
 // "index out of bounds: the len is <len> but the index is <index>" (byte and element lists).
 [[noreturn]] void fatal_index(std::size_t index, std::size_t len, const char* file);
 

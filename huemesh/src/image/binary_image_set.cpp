@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "bit_rows.hpp"
@@ -20,17 +19,9 @@ namespace {
 
 constexpr const char* kSource = "src/image/binary_image";
 
-void assert_eq(std::size_t left, std::size_t right) {
-  if (left != right) [[unlikely]] {
-    fatal("assertion `left == right` failed\n  left: " + std::to_string(left) +
-              "\n right: " + std::to_string(right),
-          kSource);
-  }
-}
-
 void assert_same_size(const BinaryImage& a, const BinaryImage& b) {
-  assert_eq(a.width, b.width);
-  assert_eq(a.height, b.height);
+  check_eq(a.width, b.width, kSource);
+  check_eq(a.height, b.height, kSource);
 }
 
 constexpr std::size_t bytes_for(std::size_t bits) noexcept { return bits / 8 + (bits % 8 != 0); }

@@ -13,14 +13,6 @@ constexpr const char* kSource = "src/image/embedding";
 constexpr std::size_t kSide = 128;
 constexpr std::size_t kLevelBytes = kSide * kSide * 3;  // 49152
 
-void assert_eq(std::size_t left, std::size_t right) {
-  if (left != right) {
-    fatal("assertion `left == right` failed\n  left: " + std::to_string(left) +
-              "\n right: " + std::to_string(right),
-          kSource);
-  }
-}
-
 // The next pyramid level: every pixel the floor of the mean of its four source pixels,
 // channel by channel.
 ColorImage half(const ColorImage& image) {
@@ -43,8 +35,8 @@ ColorImage half(const ColorImage& image) {
 }  // namespace
 
 ImageEmbedding ImageEmbedding::encode(ColorImage image) {
-  assert_eq(image.width, kSide);
-  assert_eq(image.height, kSide);
+  check_eq(image.width, kSide, kSource);
+  check_eq(image.height, kSide, kSource);
   // A pixel buffer shorter than the declared size fails the bounds check here, before the
   // unchecked pyramid arithmetic.
   image.get_pixel(kSide - 1, kSide - 1);
