@@ -5,11 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "converter/options.hpp"
+#include "converter/pipelines.hpp"
 #include "huemesh/color_clusters/runner.hpp"
 #include "support/pictures.hpp"
 
@@ -20,21 +21,11 @@ using huemesh::color_clusters::Clusters;
 using huemesh::color_clusters::Runner;
 using huemesh::color_clusters::RunnerSettings;
 
-// filter_speckle 4, color_precision 6, layer_difference 16, stacked, opaque (no key).
+// The colour pipeline's own settings at the default options, for an opaque picture (no key).
 RunnerSettings first_run_settings(const ColorImage& image) {
-  RunnerSettings s;
-  s.min_patch_area = 4 * 4;
-  s.max_patch_area = image.width * image.height;
-  s.hollow_max_neighbours = 1;
-  s.merge_area_limit = std::numeric_limits<std::uint32_t>::max();
-  s.tick_batch = 25600;
-  s.is_same_color_a = 8 - 6;
-  s.same_color_tolerance = 1;
-  s.deepen_min_diff = 16;
-  s.key = {};
-  s.connect_diagonal = false;
-  s.discard_key_pixels = true;
-  return s;
+  const lineweave::ConvertOptions defaults;
+  return lineweave::first_run_settings(image.width, image.height, defaults,
+                                       lineweave::derive_options(defaults), huemesh::Color{});
 }
 
 const ColorImage& picture(const std::string& name, std::int64_t centi_megapixels) {
