@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -21,22 +20,10 @@ using lineweave::ColorMode;
 using lineweave::ConvertOptions;
 using lineweave::HierarchyMode;
 
-// The picture at about `megapixels`, made once per size.
-const huemesh::ColorImage& sized_picture(const std::string& name, double megapixels) {
-  static std::map<std::pair<std::string, double>, huemesh::ColorImage> cache;
-  auto key = std::make_pair(name, megapixels);
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    it = cache.emplace(key, bench::picture_at_megapixels(bench::load_picture(name), megapixels))
-             .first;
-  }
-  return it->second;
-}
-
 void BM_Convert(benchmark::State& state, std::string picture, ColorMode colormode,
                 HierarchyMode hierarchy, PathMode mode) {
   const double megapixels = static_cast<double>(state.range(0)) / 100.0;
-  const huemesh::ColorImage& source = sized_picture(picture, megapixels);
+  const huemesh::ColorImage& source = bench::cached_picture_at_megapixels(picture, megapixels);
   ConvertOptions options;
   options.colormode = colormode;
   options.hierarchical = hierarchy;

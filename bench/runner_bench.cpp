@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -28,21 +26,9 @@ RunnerSettings first_run_settings(const ColorImage& image) {
                                        lineweave::derive_options(defaults), huemesh::Color{});
 }
 
-const ColorImage& picture(const std::string& name, std::int64_t centi_megapixels) {
-  static std::map<std::pair<std::string, std::int64_t>, ColorImage> cache;
-  auto it = cache.find({name, centi_megapixels});
-  if (it == cache.end()) {
-    const ColorImage source = bench::load_picture(name);
-    it = cache
-             .emplace(std::pair{name, centi_megapixels},
-                      bench::picture_at_megapixels(source, centi_megapixels / 100.0))
-             .first;
-  }
-  return it->second;
-}
-
 void BM_RunnerRun(benchmark::State& state, const std::string& name) {
-  const ColorImage& image = picture(name, state.range(0));
+  const ColorImage& image =
+      bench::cached_picture_at_megapixels(name, static_cast<double>(state.range(0)) / 100.0);
   const double megapixels = static_cast<double>(image.width * image.height) / 1e6;
   const RunnerSettings settings = first_run_settings(image);
   std::size_t peak = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,16 @@ huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, do
     }
   }
   return out;
+}
+
+const huemesh::ColorImage& cached_picture_at_megapixels(const std::string& name, double megapixels) {
+  static std::map<std::pair<std::string, double>, huemesh::ColorImage> cache;
+  const auto key = std::make_pair(name, megapixels);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    it = cache.emplace(key, picture_at_megapixels(load_picture(name), megapixels)).first;
+  }
+  return it->second;
 }
 
 std::size_t peak_rss_bytes() {

@@ -15,6 +15,10 @@ huemesh::ColorImage load_picture(const std::string& name);
 // by averaging boxes of pixels, or tiled (mirrored at the edges) when larger. Deterministic.
 huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels);
 
+// picture_at_megapixels of the shared picture `name`, made on first use and kept for the rest
+// of the process.
+const huemesh::ColorImage& cached_picture_at_megapixels(const std::string& name, double megapixels);
+
 // Peak resident set size of the process so far (since the last reset_peak_rss), in bytes.
 std::size_t peak_rss_bytes();
 // Starts a new peak at the current resident set size, where the system allows it.
