@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_test_support.hpp"
 #include "test_support.hpp"
 
 namespace lineweave {
@@ -14,15 +15,7 @@ using huemesh::Color;
 using huemesh::CompoundPath;
 using huemesh::PathF64;
 using huemesh::PathI32;
-
-constexpr const char* kFrame =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!-- Generator: huemesh Lineweave 0.6.12 -->\n";
-
-std::string svg_open(std::size_t w, std::size_t h) {
-  return std::string(kFrame) + "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">\n";
-}
+using testing::svg_open;
 
 TEST(SvgFile, EmptyDocumentIsFourLines) {
   SvgFile file;
