@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "huemesh/fatal.hpp"
+#include "side_scan.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -106,45 +107,28 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
   std::vector<ClusterIndex>& out = scratch_neighbours_;
   out.clear();
   const Cluster& c = clusters[k];
-  const std::size_t len = pixel_cluster.size();
-  const ClusterIndex* labels = pixel_cluster.data();
-  const std::uint32_t w = width;
-  if (w == 0) [[unlikely]] fatal_divide_by_zero(kSource);
-  const std::uint32_t last_row = height - 1u;
-  const std::uint32_t last_column = w - 1u;
+  const SideScan scan(pixel_cluster, width, height, kSource);
   ClusterIndex last = 0;
   std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
-    if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
+    scan.check_pixel(p);
     if (inner_[p >> 6] >> (p & 63) & 1u) continue;
-    const std::uint32_t x = p % w;
-    const std::uint32_t y = p / w;
-    std::size_t around[4];
-    int n = 0;
-    if (y > 0) around[n++] = std::size_t{p} - w;
-    if (y < last_row) around[n++] = std::size_t{p} + w;
-    if (x > 0) around[n++] = std::size_t{p} - 1;
-    if (x < last_column) around[n++] = std::size_t{p} + 1;
-    bool inner = n == 4;
-    for (int j = 0; j < n; ++j) {
-      const std::size_t q = around[j];
-      if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
-      const ClusterIndex v = labels[q];
-      if (v == k) continue;
-      inner = false;
+    bool foreign = false;
+    const int sides = scan.for_each_side(p, [&](ClusterIndex v) {
+      if (v == k) return;
+      foreign = true;
       if (v != 0 && v != last) {
         out.push_back(v);
         last = v;
       }
-    }
-    if (inner) {
+    });
+    if (sides == 4 && !foreign) {
       inner_[p >> 6] |= std::uint64_t{1} << (p & 63);
     } else {
       ++boundary;
     }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  sort_unique(out);
   if (c.hollow_pixels.empty()) {
     visited_ = &c;
     visited_perimeter_ = boundary;

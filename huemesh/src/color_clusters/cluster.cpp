@@ -1,11 +1,11 @@
 #include "huemesh/color_clusters/cluster.hpp"
 
-#include <algorithm>
 #include <limits>
 
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/fatal.hpp"
+#include "side_scan.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -70,37 +70,21 @@ void Cluster::neighbours_into(std::span<const ClusterIndex> pixel_cluster, std::
   const std::size_t len = pixel_cluster.size();
   if (pixels.empty()) [[unlikely]] fatal_index(0, 0, kSource);
   if (pixels[0] >= len) [[unlikely]] fatal_index(pixels[0], len, kSource);
-  if (width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  const SideScan scan(pixel_cluster, width, height, kSource);
   const ClusterIndex own = pixel_cluster[pixels[0]];
-  const std::uint32_t last_row = height - 1u;  // wraps for height 0, as the bounds then decide
-  const std::uint32_t last_column = width - 1u;
   // Runs of the same foreign label are common along a border; a repeat of the last label found
   // is dropped at once, the rest by the sort.
   ClusterIndex last = 0;
-  const ClusterIndex* labels = pixel_cluster.data();
   for (std::uint32_t p : pixels) {
-    if (p >= len) [[unlikely]] fatal_index(p, len, kSource);
-    const std::uint32_t x = p % width;
-    const std::uint32_t y = p / width;
-    // Above and left lie before p; below and right are tested against the labels' length.
-    std::size_t around[4];
-    int n = 0;
-    if (y > 0) around[n++] = std::size_t{p} - width;
-    if (y < last_row) around[n++] = std::size_t{p} + width;
-    if (x > 0) around[n++] = std::size_t{p} - 1;
-    if (x < last_column) around[n++] = std::size_t{p} + 1;
-    for (int j = 0; j < n; ++j) {
-      const std::size_t q = around[j];
-      if (q >= len) [[unlikely]] fatal_index(q, len, kSource);
-      const ClusterIndex v = labels[q];
+    scan.check_pixel(p);
+    scan.for_each_side(p, [&](ClusterIndex v) {
       if (v != 0 && v != own && v != last) {
         out.push_back(v);
         last = v;
       }
-    }
+    });
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  sort_unique(out);
 }
 
 void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image) const {
