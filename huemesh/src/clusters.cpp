@@ -31,8 +31,7 @@ constexpr std::uint32_t kLabelLimit = std::numeric_limits<std::uint32_t>::max();
 // just those two rows; a merge relabels the moved points that lie in them.
 class Labeller {
  public:
-  Labeller(std::size_t width, bool connect_diagonal)
-      : width_(width), connect_diagonal_(connect_diagonal), rows_(2 * width, 0) {}
+  explicit Labeller(std::size_t width) : width_(width), rows_(2 * width, 0) {}
 
   // The position (x, y) in row order; cur, up, left, upleft are its pixel and its neighbours
   // (upleft only with diagonal connection).
@@ -60,8 +59,6 @@ class Labeller {
     label(x, y) = l;
     slots_[l].add(px, py);
   }
-
-  bool connect_diagonal() const noexcept { return connect_diagonal_; }
 
   Clusters finish() && {
     Clusters out;
@@ -121,7 +118,6 @@ class Labeller {
   }
 
   std::size_t width_;
-  bool connect_diagonal_;
   std::vector<std::uint32_t> rows_;
   std::vector<Cluster> slots_;
   std::uint32_t next_ = 0;
@@ -295,7 +291,7 @@ clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
   // Every pixel is read; storage that falls short is the bit read's failure.
   if (bit_rows::scanned_pixel_count(*this, kSource) == 0) return {};
 
-  Labeller labeller(width, connect_diagonal);
+  Labeller labeller(width);
   const auto blocks = pixels.blocks();
   for (std::size_t y = 0; y < height; ++y) {
     const std::size_t base = y * width;

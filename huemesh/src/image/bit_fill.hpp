@@ -3,7 +3,6 @@
 // found a row of 64 pixels at a time. Internal to the core: the tracing uses it to tell the
 // background around a shape from its holes, and to see whether a shape is in one piece.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,9 +52,6 @@ class RowFill {
 
   std::size_t words() const noexcept { return words_; }
   const std::uint64_t* mask_row(std::size_t y) const noexcept { return mask_.data() + y * words_; }
-  const std::uint64_t* filled_row(std::size_t y) const noexcept {
-    return filled_.data() + y * words_;
-  }
 
   // Seeds row y with the mask pixels of seeds (words_ words) that are not filled yet.
   void seed_row(std::size_t y, const std::uint64_t* seeds) {
@@ -135,21 +131,6 @@ class RowFill {
       for (std::size_t k = 0; k < words_; ++k) {
         const std::uint64_t rest = mask_[y * words_ + k] & ~filled_[y * words_ + k];
         if (rest != 0) f(y, 64 * k, rest, w_ - 64 * k < 64 ? w_ - 64 * k : 64);
-      }
-    }
-  }
-
-  // Calls f(x, y) for every mask pixel left unfilled, in row order.
-  template <class F>
-  void for_each_unfilled(F&& f) const {
-    for (std::size_t y = 0; y < h_; ++y) {
-      for (std::size_t k = 0; k < words_; ++k) {
-        std::uint64_t rest = mask_[y * words_ + k] & ~filled_[y * words_ + k];
-        while (rest != 0) {
-          const auto j = static_cast<std::size_t>(std::countr_zero(rest));
-          rest &= rest - 1;
-          f(64 * k + j, y);
-        }
       }
     }
   }
