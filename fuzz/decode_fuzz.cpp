@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>

@@ -6,7 +6,6 @@
 // Exit status 0 on success, 1 on a failure result or a fatal error, 2 on bad arguments.
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>

@@ -1,7 +1,6 @@
 // Tracing one shape into a compound path: its outline, and the outline of every hole it
 // encloses, walked in opposite directions.
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>

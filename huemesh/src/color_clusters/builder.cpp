@@ -1,7 +1,6 @@
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "huemesh/color_clusters/runner.hpp"

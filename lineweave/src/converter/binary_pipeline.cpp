@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <utility>
 
 #include "huemesh/clusters.hpp"
 #include "huemesh/image/binary_image.hpp"

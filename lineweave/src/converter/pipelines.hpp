@@ -1,7 +1,6 @@
 #pragma once
 // The two pipelines behind convert. Each takes the picture over and returns the document.
 
-#include <string>
 #include <variant>
 
 #include "converter/convert.hpp"

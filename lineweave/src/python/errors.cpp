@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <string>
 
 #include "huemesh/fatal.hpp"
 

@@ -3,7 +3,6 @@
 // hands back the text (or writes the file); every failure reaches Python as an exception.
 
 #include <atomic>
-#include <span>
 #include <string>
 #include <variant>
 
