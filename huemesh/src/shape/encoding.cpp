@@ -80,7 +80,6 @@ std::pair<ShapeEncoding, std::size_t> ShapeEncoding::encode_binary_image_as_shap
 }
 
 ShapeEncoding ShapeEncoding::encode_as_shape_encoding(const Sampler& sampler) {
-  const BitVector& pixels = sampler.image.pixels;
   const std::size_t b = sampler.image.width;
   const std::size_t n = b == 0 ? 1 : 1 + floor_log2(b);
   ShapeEncoding out;
@@ -94,12 +93,7 @@ ShapeEncoding ShapeEncoding::encode_as_shape_encoding(const Sampler& sampler) {
     for (const PointI32 cell : grid::spiral_order(cells)) {
       const std::size_t x0 = g * static_cast<std::size_t>(cell.x);
       const std::size_t y0 = g * static_cast<std::size_t>(cell.y);
-      std::size_t s = 0;
-      for (std::size_t y = y0; y < y0 + g; ++y) {
-        const std::size_t begin = y * b + x0;
-        if (begin + g > pixels.len()) fatal_absent(kSource);
-        s += grid::count_set_bits(pixels, begin, begin + g);
-      }
+      const std::size_t s = sampler.sample(x0, y0, x0 + g, y0 + g);
       const std::size_t value = s <= f.half ? s : s - 1;
       for (std::size_t k = f.width; k-- > 0;) {
         level.set_unchecked(pos++, k < 64 && ((value >> k) & 1u) != 0);
