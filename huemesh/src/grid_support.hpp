@@ -1,12 +1,10 @@
 #pragma once
-// Private helpers of the square-grid modules (sampler, embedding, shape encoding).
+// Private helpers of the square-grid modules (embedding, shape encoding).
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "huemesh/image/bit_vector.hpp"
 #include "huemesh/point.hpp"
 
 namespace huemesh::grid {
@@ -38,20 +36,6 @@ inline std::vector<PointI32> spiral_order(std::size_t n) {
     if (turn % 2 == 1) ++run;
   }
   return out;
-}
-
-// Number of set bits at positions begin .. end - 1; the caller has checked end <= bits.len().
-inline std::size_t count_set_bits(const BitVector& bits, std::size_t begin, std::size_t end) noexcept {
-  if (begin >= end) return 0;
-  const auto blocks = bits.blocks();
-  const std::size_t first = begin >> 5;
-  const std::size_t last = (end - 1) >> 5;
-  const std::uint32_t head = ~0u << (begin & 31);
-  const std::uint32_t tail = ~0u >> (31 - ((end - 1) & 31));
-  if (first == last) return static_cast<std::size_t>(std::popcount(blocks[first] & head & tail));
-  std::size_t n = static_cast<std::size_t>(std::popcount(blocks[first] & head));
-  for (std::size_t b = first + 1; b < last; ++b) n += static_cast<std::size_t>(std::popcount(blocks[b]));
-  return n + static_cast<std::size_t>(std::popcount(blocks[last] & tail));
 }
 
 }  // namespace huemesh::grid

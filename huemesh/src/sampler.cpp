@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "grid_support.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/wrap.hpp"
+#include "image/bit_rows.hpp"
 
 namespace huemesh {
 namespace {
@@ -137,7 +137,7 @@ std::size_t Sampler::sample(std::size_t left, std::size_t top, std::size_t right
     const std::size_t begin = y * size + left;
     const std::size_t end = y * size + right;
     if (end > image.pixels.len()) fatal_absent(kSource);
-    n += grid::count_set_bits(image.pixels, begin, end);
+    n += bit_rows::count_set_bits(image.pixels, begin, end);
   }
   return n;
 }

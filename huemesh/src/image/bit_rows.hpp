@@ -61,6 +61,21 @@ inline void set_bits(std::span<std::uint32_t> blocks, std::size_t i, std::size_t
   }
 }
 
+// Number of set bits at positions begin .. end - 1; the caller has checked end <= bits.len().
+inline std::size_t count_set_bits(const BitVector& bits, std::size_t begin,
+                                  std::size_t end) noexcept {
+  if (begin >= end) return 0;
+  const auto blocks = bits.blocks();
+  const std::size_t first = begin >> 5;
+  const std::size_t last = (end - 1) >> 5;
+  const std::uint32_t head = ~0u << (begin & 31);
+  const std::uint32_t tail = ~0u >> (31 - ((end - 1) & 31));
+  if (first == last) return static_cast<std::size_t>(std::popcount(blocks[first] & head & tail));
+  std::size_t n = static_cast<std::size_t>(std::popcount(blocks[first] & head));
+  for (std::size_t b = first + 1; b < last; ++b) n += static_cast<std::size_t>(std::popcount(blocks[b]));
+  return n + static_cast<std::size_t>(std::popcount(blocks[last] & tail));
+}
+
 // width * height of an image that a scan reads whole, 0 for an image without pixels; the scan
 // may then read every pixel unchecked. Fatal (from source): "capacity overflow" when the product
 // does not fit; the absent-value error when the storage holds fewer bits.
