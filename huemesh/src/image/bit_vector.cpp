@@ -11,6 +11,13 @@ constexpr const char* kSource = "src/image/bit_vector";
 
 constexpr std::size_t blocks_for(std::size_t bits) noexcept { return bits / 32 + (bits % 32 != 0); }
 
+// The byte with its bit order reversed: bit 7 - j of a byte is bit 8k + j of the vector.
+constexpr std::uint32_t reverse_byte(std::uint32_t b) noexcept {
+  b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
+  b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
+  return ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
+}
+
 }  // namespace
 
 BitVector BitVector::from_elem(std::size_t n, bool value) {
@@ -26,12 +33,7 @@ BitVector BitVector::from_bytes(std::span<const std::uint8_t> bytes) {
   v.len_ = bytes.size() * 8;
   v.blocks_.assign(blocks_for(v.len_), 0u);
   for (std::size_t k = 0; k < bytes.size(); ++k) {
-    // Bit 7 - j of the byte is bit 8k + j of the vector: reverse the byte's bit order.
-    std::uint32_t b = bytes[k];
-    b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
-    b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
-    b = ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
-    v.blocks_[k >> 2] |= b << ((k & 3) * 8);
+    v.blocks_[k >> 2] |= reverse_byte(bytes[k]) << ((k & 3) * 8);
   }
   return v;
 }
@@ -44,11 +46,7 @@ void BitVector::set(std::size_t i, bool value) {
 std::vector<std::uint8_t> BitVector::to_bytes() const {
   std::vector<std::uint8_t> out(len_ / 8 + (len_ % 8 != 0));
   for (std::size_t k = 0; k < out.size(); ++k) {
-    std::uint32_t b = (blocks_[k >> 2] >> ((k & 3) * 8)) & 0xFFu;
-    b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
-    b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
-    b = ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
-    out[k] = static_cast<std::uint8_t>(b);
+    out[k] = static_cast<std::uint8_t>(reverse_byte((blocks_[k >> 2] >> ((k & 3) * 8)) & 0xFFu));
   }
   return out;
 }
