@@ -210,9 +210,21 @@ bool read_line(Bytes bytes, std::size_t& pos, std::string& line) {
   return true;
 }
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
+// The text without the blanks it starts with.
+std::string_view trim_front(std::string_view text) {
   while (!text.empty() && is_space(static_cast<std::uint8_t>(text.front()))) text.remove_prefix(1);
+  return text;
+}
+
+// The text without the blanks it starts or ends with.
+std::string_view trim(std::string_view text) {
+  text = trim_front(text);
   while (!text.empty() && is_space(static_cast<std::uint8_t>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::uint64_t> parse_number(std::string_view text) {
+  text = trim(text);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
@@ -232,19 +244,15 @@ std::optional<RgbaImage> decode_pam(Bytes bytes) {
   std::string line;
   for (;;) {
     if (!read_line(bytes, pos, line)) return std::nullopt;
-    std::string_view rest(line);
-    while (!rest.empty() && is_space(static_cast<std::uint8_t>(rest.front()))) rest.remove_prefix(1);
+    const std::string_view rest = trim_front(line);
     if (rest.empty() || rest.front() == '#') continue;
     const std::size_t end = rest.find_first_of(" \t\r\v\f");
     const std::string_view key = rest.substr(0, end);
     const std::string_view value = end == std::string_view::npos ? "" : rest.substr(end);
     if (key == "ENDHDR") break;
     if (key == "TUPLTYPE") {
-      std::string_view v = value;
-      while (!v.empty() && is_space(static_cast<std::uint8_t>(v.front()))) v.remove_prefix(1);
-      while (!v.empty() && is_space(static_cast<std::uint8_t>(v.back()))) v.remove_suffix(1);
       if (!tupltype.empty()) tupltype += ' ';
-      tupltype += v;
+      tupltype += trim(value);
       continue;
     }
     const std::optional<std::uint64_t> n = parse_number(value);
