@@ -17,14 +17,18 @@ std::size_t byte_index(std::size_t x, std::size_t y, std::size_t width) noexcept
   return (x + y * width) * 4;  // sizes wrap like the unsigned arithmetic they are
 }
 
-Color read_pixel(const ColorImage& image, std::size_t x, std::size_t y) {
-  const std::size_t i = byte_index(x, y, image.width);
+// The pixel whose bytes start at byte i, each byte's index tested in turn.
+Color read_pixel_bytes(const ColorImage& image, std::size_t i) {
   const std::size_t len = image.pixels.size();
   for (std::size_t k = 0; k < 4; ++k) {
     if (i + k >= len) fatal_index(i + k, len, kSource);
   }
   const std::uint8_t* p = image.pixels.data() + i;
   return {p[0], p[1], p[2], p[3]};
+}
+
+Color read_pixel(const ColorImage& image, std::size_t x, std::size_t y) {
+  return read_pixel_bytes(image, byte_index(x, y, image.width));
 }
 
 bool inside(const ColorImage& image, std::int32_t x, std::int32_t y) noexcept {
@@ -98,13 +102,9 @@ std::optional<Color> bilinear_interpolate_safe(const ColorImage& image, float x,
 
 std::optional<Color> ColorImageIter::next() {
   if (position >= end) return std::nullopt;
-  const std::size_t i = position * 4;
-  const std::size_t len = image->pixels.size();
-  for (std::size_t k = 0; k < 4; ++k) {
-    if (i + k >= len) fatal_index(i + k, len, kSource);
-  }
+  const Color c = read_pixel_bytes(*image, position * 4);
   ++position;
-  return image->pixel_unchecked(i / 4);
+  return c;
 }
 
 }  // namespace huemesh
