@@ -16,7 +16,7 @@ endif()
 
 function(lineweave_target_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  target_compile_options(${target} PRIVATE -Wall -Wextra ${LINEWEAVE_FP_FLAGS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow ${LINEWEAVE_FP_FLAGS})
   if(LINEWEAVE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -13,7 +13,7 @@
     try {                                                                        \
       statement;                                                                 \
       ADD_FAILURE() << "expected FatalError \"" << (message) << "\"";            \
-    } catch (const ::huemesh::FatalError& e) {                                   \
-      EXPECT_EQ(std::string(e.what()), std::string(message));                    \
+    } catch (const ::huemesh::FatalError& caught_fatal) {                        \
+      EXPECT_EQ(std::string(caught_fatal.what()), std::string(message));         \
     }                                                                            \
   } while (false)

@@ -67,16 +67,16 @@ double SummedAreaTable::get_region_mean_top_left_bot_right(std::int32_t x0, std:
 }
 
 std::uint32_t SummedAreaTable::get_region_sum_x_y_w_h(std::int32_t x, std::int32_t y,
-                                                      std::size_t width, std::size_t height) const {
-  const std::int32_t x1 = wrapping_sub(wrapping_add(x, static_cast<std::int32_t>(width)), 1);
-  const std::int32_t y1 = wrapping_sub(wrapping_add(y, static_cast<std::int32_t>(height)), 1);
+                                                      std::size_t w, std::size_t h) const {
+  const std::int32_t x1 = wrapping_sub(wrapping_add(x, static_cast<std::int32_t>(w)), 1);
+  const std::int32_t y1 = wrapping_sub(wrapping_add(y, static_cast<std::int32_t>(h)), 1);
   return get_region_sum_top_left_bot_right(x, y, x1, y1);
 }
 
-double SummedAreaTable::get_region_mean_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t width,
-                                                std::size_t height) const {
-  const std::uint32_t sum = get_region_sum_x_y_w_h(x, y, width, height);
-  return static_cast<double>(sum) / static_cast<double>(static_cast<std::uint64_t>(width) * height);
+double SummedAreaTable::get_region_mean_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t w,
+                                                std::size_t h) const {
+  const std::uint32_t sum = get_region_sum_x_y_w_h(x, y, w, h);
+  return static_cast<double>(sum) / static_cast<double>(static_cast<std::uint64_t>(w) * h);
 }
 
 }  // namespace huemesh

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, GoldenOutput,
                                            "gray_camera.png", "icon_weather_32.png",
                                            "large_chelsea_4x.png", "photo_coffee.png",
                                            "scan_page.png", "silhouette_horse.png"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           std::string name = param_info.param;
                            return name.substr(0, name.find('.'));
                          });
 

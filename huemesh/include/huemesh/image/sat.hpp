@@ -31,13 +31,13 @@ struct SummedAreaTable {
   // That sum divided by the region's pixel count. Fatal: as above.
   double get_region_mean_top_left_bot_right(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                             std::int32_t y1) const;
-  // The region of width x height pixels from (x, y); the far corner is computed in wrapping
-  // 32-bit arithmetic. Fatal: as above, also for a width or height of 0.
-  std::uint32_t get_region_sum_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t width,
-                                       std::size_t height) const;
-  // That sum divided by width * height. Fatal: as above.
-  double get_region_mean_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t width,
-                                 std::size_t height) const;
+  // The region of w x h pixels from (x, y); the far corner is computed in wrapping 32-bit
+  // arithmetic. Fatal: as above, also for a w or h of 0.
+  std::uint32_t get_region_sum_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t w,
+                                       std::size_t h) const;
+  // That sum divided by w * h. Fatal: as above.
+  double get_region_mean_x_y_w_h(std::int32_t x, std::int32_t y, std::size_t w,
+                                 std::size_t h) const;
 };
 
 }  // namespace huemesh
