@@ -49,17 +49,19 @@ PyRef index_of(PyObject* value) {
   return index;
 }
 
-std::uint64_t to_u64(PyObject* value) {
-  const PyRef index = index_of(value);
-  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) raise_set();
-  return v;
-}
-
 long long to_long_long(PyObject* value) {
   const PyRef index = index_of(value);
   const long long v = PyLong_AsLongLong(index.get());
   if (v == -1 && PyErr_Occurred()) raise_set();
+  return v;
+}
+
+}  // namespace
+
+std::uint64_t to_u64(PyObject* value) {
+  const PyRef index = index_of(value);
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) raise_set();
   return v;
 }
 
@@ -82,6 +84,23 @@ std::uint32_t to_u32(PyObject* value) {
   return static_cast<std::uint32_t>(v);
 }
 
+double to_f64(PyObject* value) {
+  if (PyFloat_CheckExact(value)) return PyFloat_AS_DOUBLE(value);
+  const double v = PyFloat_AsDouble(value);
+  if (v == -1.0 && PyErr_Occurred()) raise_set();
+  return v;
+}
+
+std::string to_utf8(PyObject* value) {
+  if (!PyUnicode_Check(value)) raise_wrong_type(value, "str");
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
+  if (utf8 == nullptr) raise_set();
+  return std::string(utf8, static_cast<std::size_t>(size));
+}
+
+namespace {
+
 std::uint8_t to_u8(PyObject* value) {
   long v = 0;
   if (PyLong_CheckExact(value)) {
@@ -94,13 +113,6 @@ std::uint8_t to_u8(PyObject* value) {
   if (v < 0) raise(PyExc_OverflowError, "unsigned byte integer is less than minimum");
   if (v > 255) raise(PyExc_OverflowError, "unsigned byte integer is greater than maximum");
   return static_cast<std::uint8_t>(v);
-}
-
-double to_f64(PyObject* value) {
-  if (PyFloat_CheckExact(value)) return PyFloat_AS_DOUBLE(value);
-  const double v = PyFloat_AsDouble(value);
-  if (v == -1.0 && PyErr_Occurred()) raise_set();
-  return v;
 }
 
 // The sequences the list parameters accept: anything with sequence behaviour except str.
@@ -154,17 +166,6 @@ struct BufferView {
   ~BufferView() { PyBuffer_Release(&view); }
 };
 
-std::optional<std::string> optional_text(PyObject* value, const char* name) {
-  if (is_default(value)) return std::nullopt;
-  return to_text(value, name);
-}
-
-template <class T, class Convert>
-T number_or(PyObject* value, const char* name, T fallback, Convert&& convert) {
-  if (is_default(value)) return fallback;
-  return converting(name, [&] { return convert(value); });
-}
-
 }  // namespace
 
 Arguments match_arguments(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
@@ -214,13 +215,7 @@ Arguments match_arguments(const Signature& signature, PyObject* const* args, Py_
 }
 
 std::string to_text(PyObject* value, const char* name) {
-  return converting(name, [&] {
-    if (!PyUnicode_Check(value)) raise_wrong_type(value, "str");
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
-    if (utf8 == nullptr) raise_set();
-    return std::string(utf8, static_cast<std::size_t>(size));
-  });
+  return converting(name, [&] { return to_utf8(value); });
 }
 
 std::vector<std::uint8_t> to_byte_list(PyObject* value, const char* name) {
@@ -262,29 +257,15 @@ std::pair<std::uint64_t, std::uint64_t> to_size_pair(PyObject* value, const char
   });
 }
 
-ConvertOptions to_options(const Arguments& a, const Signature& s) {
-  ConvertOptions o;
-  const auto name = [&](std::size_t i) { return s.names[i]; };
-  if (auto text = optional_text(a[2], name(2))) {
-    o.colormode = *text == "binary" ? ColorMode::Binary : ColorMode::Color;
+ConvertOptions to_options(const Arguments& arguments) {
+  ConvertOptions options;
+  for (std::size_t i = 0; i < kOptionParameters.size(); ++i) {
+    PyObject* value = arguments[kLeadingCount + i];
+    if (is_default(value)) continue;
+    const OptionParameter& option = kOptionParameters[i];
+    converting(option.name, [&] { option.read(value, options); });
   }
-  if (auto text = optional_text(a[3], name(3))) {
-    o.hierarchical = *text == "cutout" ? HierarchyMode::Cutout : HierarchyMode::Stacked;
-  }
-  if (auto text = optional_text(a[4], name(4))) {
-    o.mode = *text == "none"      ? huemesh::PathMode::None
-             : *text == "polygon" ? huemesh::PathMode::Polygon
-                                  : huemesh::PathMode::Spline;
-  }
-  o.filter_speckle = number_or<std::size_t>(a[5], name(5), o.filter_speckle, to_u64);
-  o.color_precision = number_or<std::int32_t>(a[6], name(6), o.color_precision, to_i32);
-  o.layer_difference = number_or<std::int32_t>(a[7], name(7), o.layer_difference, to_i32);
-  o.corner_threshold = number_or<std::int32_t>(a[8], name(8), o.corner_threshold, to_i32);
-  o.length_threshold = number_or<double>(a[9], name(9), o.length_threshold, to_f64);
-  o.max_iterations = number_or<std::size_t>(a[10], name(10), o.max_iterations, to_u64);
-  o.splice_threshold = number_or<std::int32_t>(a[11], name(11), o.splice_threshold, to_i32);
-  if (!is_default(a[12])) o.path_precision = converting(name(12), [&] { return to_u32(a[12]); });
-  return o;
+  return options;
 }
 
 }  // namespace lineweave::python

@@ -17,21 +17,16 @@ namespace {
 
 constexpr const char* kSource = "src/python/module";
 
-#define LINEWEAVE_OPTION_NAMES                                                            \
-  "colormode", "hierarchical", "mode", "filter_speckle", "color_precision",               \
-      "layer_difference", "corner_threshold", "length_threshold", "max_iterations",       \
-      "splice_threshold", "path_precision"
-#define LINEWEAVE_OPTION_SIGNATURE                                                        \
-  "colormode=None, hierarchical=None, mode=None, filter_speckle=None, "                   \
-  "color_precision=None, layer_difference=None, corner_threshold=None, "                  \
-  "length_threshold=None, max_iterations=None, splice_threshold=None, path_precision=None)"
+constexpr Signature kImageToSvg =
+    make_signature("convert_image_to_svg_py", {"image_path", "out_path"}, 2, "Python binding");
+constexpr Signature kRawImageToSvg =
+    make_signature("convert_raw_image_to_svg", {"img_bytes", "img_format"}, 1, "");
+constexpr Signature kPixelsToSvg =
+    make_signature("convert_pixels_to_svg", {"rgba_pixels", "size"}, 2, "");
 
-constexpr Signature kImageToSvg{"convert_image_to_svg_py",
-                                {"image_path", "out_path", LINEWEAVE_OPTION_NAMES}, 2};
-constexpr Signature kRawImageToSvg{"convert_raw_image_to_svg",
-                                   {"img_bytes", "img_format", LINEWEAVE_OPTION_NAMES}, 1};
-constexpr Signature kPixelsToSvg{"convert_pixels_to_svg",
-                                 {"rgba_pixels", "size", LINEWEAVE_OPTION_NAMES}, 2};
+constexpr auto kImageToSvgDoc = docstring<kImageToSvg>();
+constexpr auto kRawImageToSvgDoc = docstring<kRawImageToSvg>();
+constexpr auto kPixelsToSvgDoc = docstring<kPixelsToSvg>();
 
 [[noreturn]] void raise_exception(const char* message) {
   PyErr_SetString(PyExc_Exception, message);
@@ -59,7 +54,7 @@ PyObject* convert_image_to_svg_py(PyObject* module, PyObject* const* args, Py_ss
     const Arguments a = match_arguments(kImageToSvg, args, nargs, kwnames);
     const std::string image_path = to_text(a[0], kImageToSvg.names[0]);
     const std::string out_path = to_text(a[1], kImageToSvg.names[1]);
-    const ConvertOptions options = to_options(a, kImageToSvg);
+    const ConvertOptions options = to_options(a);
     if (std::optional<std::string> failure = convert_image_to_svg(image_path, out_path, options)) {
       huemesh::fatal("converting the image file failed: \"" + *failure + "\"", kSource);
     }
@@ -74,7 +69,7 @@ PyObject* convert_raw_image_to_svg(PyObject* module, PyObject* const* args, Py_s
     std::vector<std::uint8_t> bytes = to_byte_list(a[0], kRawImageToSvg.names[0]);
     std::optional<std::string> word;
     if (!is_default(a[1])) word = to_text(a[1], kRawImageToSvg.names[1]);
-    const ConvertOptions options = to_options(a, kRawImageToSvg);
+    const ConvertOptions options = to_options(a);
 
     // A known word decides the format; otherwise the leading bytes do. Reading them from memory
     // cannot fail, so "Unrecognized image format. " never arises here.
@@ -94,7 +89,7 @@ PyObject* convert_pixels_to_svg(PyObject* module, PyObject* const* args, Py_ssiz
     std::size_t count = 0;
     std::vector<std::uint8_t> pixels = to_pixel_bytes(a[0], kPixelsToSvg.names[0], count);
     const auto [width, height] = to_size_pair(a[1], kPixelsToSvg.names[1]);
-    const ConvertOptions options = to_options(a, kPixelsToSvg);
+    const ConvertOptions options = to_options(a);
 
     const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height;
     if (expected != count) {
@@ -112,17 +107,12 @@ PyObject* convert_pixels_to_svg(PyObject* module, PyObject* const* args, Py_ssiz
 #define LINEWEAVE_FUNCTION(name) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(name))
 
 PyMethodDef kFunctions[] = {
-    {"convert_image_to_svg_py", LINEWEAVE_FUNCTION(convert_image_to_svg_py),
-     METH_FASTCALL | METH_KEYWORDS,
-     "convert_image_to_svg_py(image_path, out_path, " LINEWEAVE_OPTION_SIGNATURE
-     "\n--\n\nPython binding"},
-    {"convert_raw_image_to_svg", LINEWEAVE_FUNCTION(convert_raw_image_to_svg),
-     METH_FASTCALL | METH_KEYWORDS,
-     "convert_raw_image_to_svg(img_bytes, img_format=None, " LINEWEAVE_OPTION_SIGNATURE
-     "\n--\n\n"},
-    {"convert_pixels_to_svg", LINEWEAVE_FUNCTION(convert_pixels_to_svg),
-     METH_FASTCALL | METH_KEYWORDS,
-     "convert_pixels_to_svg(rgba_pixels, size, " LINEWEAVE_OPTION_SIGNATURE "\n--\n\n"},
+    {kImageToSvg.function, LINEWEAVE_FUNCTION(convert_image_to_svg_py),
+     METH_FASTCALL | METH_KEYWORDS, kImageToSvgDoc.c_str()},
+    {kRawImageToSvg.function, LINEWEAVE_FUNCTION(convert_raw_image_to_svg),
+     METH_FASTCALL | METH_KEYWORDS, kRawImageToSvgDoc.c_str()},
+    {kPixelsToSvg.function, LINEWEAVE_FUNCTION(convert_pixels_to_svg),
+     METH_FASTCALL | METH_KEYWORDS, kPixelsToSvgDoc.c_str()},
     {nullptr, nullptr, 0, nullptr},
 };
 
