@@ -11,9 +11,13 @@
 
 namespace lineweave {
 
-// A failure that is a result, with the message the caller reports.
+// A failure that is a result, not an exception: a picture the file pipeline cannot read or a
+// key colour that cannot be found. Both the converter and the file pipeline report it in this
+// one form; the message is the one the caller reports.
 struct ConvertFailure {
   std::string message;
+
+  friend bool operator==(const ConvertFailure&, const ConvertFailure&) = default;
 };
 
 // Runs the black-and-white or the colour pipeline; the image is taken over.
@@ -23,11 +27,11 @@ std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
 
 // The file pipeline: decodes input_path (format from its extension), converts it and writes the
 // document to output_path, creating the file only after the conversion succeeded. Returns the
-// failure message, if any: "No image file found at specified input path",
-// "Cannot create output file.", or the failure of convert.
+// failure, if any: "No image file found at specified input path", "Cannot create output file.",
+// or the failure of convert.
 // Fatal: "failed to write file." when a write into the output file is refused.
-std::optional<std::string> convert_image_to_svg(const std::string& input_path,
-                                                const std::string& output_path,
-                                                const ConvertOptions& options);
+std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,
+                                                   const std::string& output_path,
+                                                   const ConvertOptions& options);
 
 }  // namespace lineweave

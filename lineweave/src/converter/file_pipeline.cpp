@@ -30,22 +30,24 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> convert_image_to_svg(const std::string& input_path,
-                                                const std::string& output_path,
-                                                const ConvertOptions& options) {
+std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,
+                                                   const std::string& output_path,
+                                                   const ConvertOptions& options) {
   std::optional<decode::RgbaImage> decoded = decode::decode_file(input_path);
-  if (!decoded) return std::string("No image file found at specified input path");
+  if (!decoded) return ConvertFailure{"No image file found at specified input path"};
   huemesh::ColorImage image{std::move(decoded->pixels), decoded->width, decoded->height};
   decoded.reset();
 
   std::variant<SvgFile, ConvertFailure> result = convert(std::move(image), options);
-  if (auto* failure = std::get_if<ConvertFailure>(&result)) return std::move(failure->message);
+  if (auto* failure = std::get_if<ConvertFailure>(&result)) return std::move(*failure);
   const SvgFile& svg = std::get<SvgFile>(result);
 
   // A path with a NUL in it names no file the system can create.
-  if (output_path.find('\0') != std::string::npos) return std::string("Cannot create output file.");
+  if (output_path.find('\0') != std::string::npos) {
+    return ConvertFailure{"Cannot create output file."};
+  }
   const int fd = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::string("Cannot create output file.");
+  if (fd < 0) return ConvertFailure{"Cannot create output file."};
   const bool written = svg.write_to([fd](std::string_view piece) { return write_all(fd, piece); });
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) huemesh::fatal("failed to write file.", kSource);

@@ -55,8 +55,9 @@ PyObject* convert_image_to_svg_py(PyObject* module, PyObject* const* args, Py_ss
     const std::string image_path = to_text(a[0], kImageToSvg.names[0]);
     const std::string out_path = to_text(a[1], kImageToSvg.names[1]);
     const ConvertOptions options = to_options(a);
-    if (std::optional<std::string> failure = convert_image_to_svg(image_path, out_path, options)) {
-      huemesh::fatal("converting the image file failed: \"" + *failure + "\"", kSource);
+    if (const std::optional<ConvertFailure> failure =
+            convert_image_to_svg(image_path, out_path, options)) {
+      huemesh::fatal("converting the image file failed: \"" + failure->message + "\"", kSource);
     }
     Py_RETURN_NONE;
   });

@@ -4,11 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "converter/convert.hpp"
 #include "huemesh/image/color_image.hpp"
+
+namespace lineweave {
+
+// For the messages of failed expectations.
+inline void PrintTo(const ConvertFailure& failure, std::ostream* out) {
+  *out << "ConvertFailure{\"" << failure.message << "\"}";
+}
+
+}  // namespace lineweave
 
 namespace lineweave::testing {
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "convert_test_support.hpp"
 #include "converter/convert.hpp"
 #include "decode/decode.hpp"
 #include "test_support.hpp"
@@ -52,7 +53,7 @@ TEST_F(FilePipeline, FailuresLeaveAnExistingOutputFileUntouched) {
                                    fixture("flat.jpg").substr(0, fixture("flat.jpg").size() - 4),
                                    fixture("rgba.png") + std::string(1, '\0') + ".png"}) {
     EXPECT_EQ(convert_image_to_svg(input, out.string(), ConvertOptions{}),
-              "No image file found at specified input path");
+              ConvertFailure{"No image file found at specified input path"});
   }
   EXPECT_EQ(read_text(out), "keep me");
 }
@@ -60,7 +61,7 @@ TEST_F(FilePipeline, FailuresLeaveAnExistingOutputFileUntouched) {
 TEST_F(FilePipeline, AnOutputFileThatCannotBeCreatedIsAFailure) {
   EXPECT_EQ(convert_image_to_svg(fixture("rgba.png"), (dir_ / "no" / "such" / "dir.svg").string(),
                                  ConvertOptions{}),
-            "Cannot create output file.");
+            ConvertFailure{"Cannot create output file."});
 }
 
 TEST_F(FilePipeline, ARefusedWriteIsFatal) {
