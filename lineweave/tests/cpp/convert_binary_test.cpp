@@ -1,5 +1,5 @@
 // The black-and-white pipeline through convert, on pictures whose documents follow by hand from
-// the outline rules: a pixel's outline runs clockwise from its top-left corner, holes run
+// how outlines are written: a pixel's outline runs clockwise from its top-left corner, holes run
 // counter-clockwise, and path data is relative to the first point, placed by the translation.
 
 #include <gtest/gtest.h>
@@ -143,10 +143,10 @@ TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
   EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
 }
 
-// The pipeline as the rules state it, pixel by pixel: red below 128, to_clusters, every shape
-// of at least the speckle area traced in order. Random pictures wider than a block of 32
+// The plain pixel-by-pixel version of the pipeline: red below 128, to_clusters, every shape of
+// at least the speckle area traced in order. Random pictures wider than a block of 32
 // pixels, with red values on both sides of 128 and every other channel random.
-TEST(ConvertBinary, AgreesWithThePixelRules) {
+TEST(ConvertBinary, AgreesWithThePlainPixelByPixelVersion) {
   std::mt19937 rng(3);
   for (const std::size_t w : {1u, 31u, 32u, 37u, 64u, 97u}) {
     for (const PathMode mode : {PathMode::None, PathMode::Spline}) {

@@ -1,4 +1,4 @@
-// The colour pipeline through convert. The documents follow by hand from the clustering rules:
+// The colour pipeline through convert. The documents follow by hand from how clustering works:
 // on a one-colour area the pixel pass leaves the top-left pixel alone and joins the rest, and
 // stage 2 merges every small cluster into its closest neighbour, so a plain picture comes out
 // as one layer whose colour is the average of what was merged into it.

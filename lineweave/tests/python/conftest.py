@@ -3,8 +3,6 @@ import io
 import math
 import struct
 
-import pytest
-
 WIDTH, HEIGHT = 8, 6
 
 
@@ -102,8 +100,3 @@ def lossless_encodings():
         ("ff", farbfeld_bytes(rgba), rgba),
     ]
 
-
-@pytest.fixture(scope="session")
-def lineweave_module():
-    import lineweave
-    return lineweave

@@ -1,4 +1,5 @@
-"""convert_image_to_svg_py: the extension rule, the output file, failures as fatal errors."""
+"""convert_image_to_svg_py: the format from the extension, the output file, failures as fatal
+errors."""
 import pytest
 
 import lineweave
