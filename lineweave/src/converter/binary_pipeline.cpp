@@ -7,6 +7,7 @@
 
 #include "huemesh/clusters.hpp"
 #include "huemesh/image/binary_image.hpp"
+#include "huemesh/trace.hpp"
 
 namespace lineweave {
 namespace {
@@ -61,10 +62,8 @@ SvgFile binary_image_to_svg(huemesh::ColorImage image, const ConvertOptions& opt
   constexpr huemesh::Color kBlack{0, 0, 0, 255};
   for (const huemesh::clusters::RunClusters::Shape& shape : shapes.shapes) {
     if (shape.area < derived.filter_speckle_area) continue;
-    file.add_path(huemesh::clusters::Cluster::image_to_compound_path(
-                      {shape.rect.left, shape.rect.top}, shapes.to_binary_image(shape),
-                      options.mode, derived.corner_threshold, options.length_threshold,
-                      options.max_iterations, derived.splice_threshold),
+    file.add_path(huemesh::trace::to_compound_path({shape.rect.left, shape.rect.top},
+                                                   shapes.to_binary_image(shape), derived.trace),
                   kBlack);
   }
   return file;

@@ -120,8 +120,12 @@ TEST(ConvertBinary, SplineModeGetsRadians) {
   const huemesh::clusters::Clusters shapes =
       picture(rows, kLegend).to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
   ASSERT_EQ(shapes.clusters.size(), 1u);
-  const huemesh::CompoundPath expected = shapes.clusters[0].to_compound_path(
-      PathMode::Spline, 0.22689280275926282, 2.5, 3, 1.7453292519943295);
+  const huemesh::CompoundPath expected =
+      shapes.clusters[0].to_compound_path({.mode = PathMode::Spline,
+                                           .corner_threshold = 0.22689280275926282,
+                                           .length_threshold = 2.5,
+                                           .max_iterations = 3,
+                                           .splice_threshold = 1.7453292519943295});
   EXPECT_EQ(file.paths[0].path, expected);
 }
 
@@ -143,10 +147,10 @@ TEST(ConvertBinary, ZeroIterationsFailOnlyWhenSplinesAreTraced) {
   EXPECT_NO_THROW(convert(picture({"##", "##"}, kLegend), o));
 }
 
-// The pipeline as the rules state it, pixel by pixel: red below 128, to_clusters, every shape
-// of at least the speckle area traced in order. Random pictures wider than a block of 32
+// The plain pixel-by-pixel version of the pipeline: red below 128, to_clusters, every shape of
+// at least the speckle area traced in order. Random pictures wider than a block of 32
 // pixels, with red values on both sides of 128 and every other channel random.
-TEST(ConvertBinary, AgreesWithThePixelRules) {
+TEST(ConvertBinary, AgreesWithThePlainPixelByPixelVersion) {
   std::mt19937 rng(3);
   for (const std::size_t w : {1u, 31u, 32u, 37u, 64u, 97u}) {
     for (const PathMode mode : {PathMode::None, PathMode::Spline}) {
@@ -166,8 +170,11 @@ TEST(ConvertBinary, AgreesWithThePixelRules) {
       const huemesh::clusters::Clusters shapes =
           image.to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
       for (const huemesh::clusters::Cluster& shape : shapes.clusters) {
-        expected.add_path(shape.to_compound_path(mode, 1.0471975511965976, 4.0, 10,
-                                                 0.7853981633974483),
+        expected.add_path(shape.to_compound_path({.mode = mode,
+                                                  .corner_threshold = 1.0471975511965976,
+                                                  .length_threshold = 4.0,
+                                                  .max_iterations = 10,
+                                                  .splice_threshold = 0.7853981633974483}),
                           {0, 0, 0, 255});
       }
       EXPECT_EQ(convert_to_text(image, options), expected.to_string());

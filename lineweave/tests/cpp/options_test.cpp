@@ -39,8 +39,8 @@ TEST(DeriveOptions, DegreesToRadiansDividesFirst) {
   o.corner_threshold = 13;
   o.splice_threshold = 60;
   const DerivedOptions d = derive_options(o);
-  EXPECT_EQ(d.corner_threshold, 0.22689280275926282);
-  EXPECT_EQ(d.splice_threshold, 1.0471975511965976);
+  EXPECT_EQ(d.trace.corner_threshold, 0.22689280275926282);
+  EXPECT_EQ(d.trace.splice_threshold, 1.0471975511965976);
 }
 
 TEST(DeriveOptions, SpeckleAreaIsTheSquare) {

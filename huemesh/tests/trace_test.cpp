@@ -18,6 +18,14 @@ constexpr double kLength = 4.0;
 constexpr std::size_t kIterations = 10;
 constexpr double kSplice = 45.0 * std::numbers::pi / 180.0;
 
+constexpr trace::TraceSettings settings_of(PathMode mode) {
+  return {.mode = mode,
+          .corner_threshold = kCorner,
+          .length_threshold = kLength,
+          .max_iterations = kIterations,
+          .splice_threshold = kSplice};
+}
+
 BinaryImage image_of(std::initializer_list<const char*> rows) {
   std::string text;
   for (const char* row : rows) text += std::string(row) + "\n";
@@ -37,7 +45,7 @@ Cluster cluster_of(const BinaryImage& image, PointI32 at) {
 }
 
 CompoundPath trace(const Cluster& cluster, PathMode mode) {
-  return cluster.to_compound_path(mode, kCorner, kLength, kIterations, kSplice);
+  return cluster.to_compound_path(settings_of(mode));
 }
 
 PathI32 path_of(std::initializer_list<PointI32> points) {
@@ -131,8 +139,7 @@ TEST(TraceCluster, CompoundPathOfTheClusterIsThatOfItsImageAtItsCorner) {
   const Cluster ring = cluster_of(kRing, {-4, 9});
   for (const PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
     EXPECT_EQ(trace(ring, mode),
-              Cluster::image_to_compound_path({-4, 9}, kRing, mode, kCorner, kLength, kIterations,
-                                              kSplice));
+              Cluster::image_to_compound_path({-4, 9}, kRing, settings_of(mode)));
   }
 }
 
@@ -153,7 +160,7 @@ TEST(TraceCluster, TwoCornerPolygonsGiveOneOpenCurve) {
   const BinaryImage bar = image_of({"**"});
   ASSERT_EQ(PathI32::image_to_path(bar, true, PathMode::Polygon),
             path_of({{0, 0}, {2, 1}, {0, 0}}));
-  EXPECT_EQ(Cluster::image_to_splines(bar, kCorner, kLength, kIterations, kSplice),
+  EXPECT_EQ(Cluster::image_to_splines(bar, settings_of(PathMode::Spline)),
             (std::vector<Spline>{Spline{{{0, 0}, {2, 1}, {2, 1}, {2, 1}}}}));
 }
 
@@ -162,7 +169,7 @@ TEST(TraceCluster, NarrowShapesGiveNoSpline) {
   for (const BinaryImage& image :
        {image_of({"*"}), image_of({"*", "*"}), image_of({"*", "*", "*"})}) {
     SCOPED_TRACE(image.to_string());
-    EXPECT_TRUE(Cluster::image_to_splines(image, kCorner, kLength, kIterations, kSplice).empty());
+    EXPECT_TRUE(Cluster::image_to_splines(image, settings_of(PathMode::Spline)).empty());
     EXPECT_EQ(Cluster::image_to_paths(image, PathMode::Polygon).size(), 1u);
   }
 }
