@@ -268,9 +268,9 @@ TEST(TraceCluster, RandomShapesGiveClosedFiniteOutlinesWithHolesInside) {
 namespace huemesh::clusters {
 namespace {
 
-// The hole split as the rules state it: every region of the negative image that does not reach
-// the border is a hole, in the order to_clusters lists the regions.
-std::vector<PathI32> paths_by_the_rules(const BinaryImage& image, PathMode mode) {
+// The plain hole split: every region of the negative image that does not reach the border is a
+// hole, in the order to_clusters lists the regions, each region as a list of its pixels.
+std::vector<PathI32> plain_hole_split_paths(const BinaryImage& image, PathMode mode) {
   std::vector<std::pair<BinaryImage, PointI32>> outlines{{image, {0, 0}}};
   const auto w = static_cast<std::int32_t>(image.width);
   const auto h = static_cast<std::int32_t>(image.height);
@@ -324,9 +324,9 @@ void close_corner_contacts(BinaryImage& image) {
 }
 
 // Mazes, nested rings and holes within holes: the holes, their order and their outlines are
-// those of the rules. Most images have their corner contacts closed, so that every outline can
+// those of the plain hole split. Most images have their corner contacts closed, so that every outline can
 // be walked; the rest keep them (diagonal gaps, and walks that end in the step limit alike).
-TEST(TraceCluster, HoleSplitFollowsTheRules) {
+TEST(TraceCluster, HoleSplitAgreesWithThePlainVersion) {
   std::mt19937 rng(77);
   std::size_t holes = 0;
   for (int trial = 0; trial < 360; ++trial) {
@@ -345,7 +345,7 @@ TEST(TraceCluster, HoleSplitFollowsTheRules) {
     }
     if (!raw) close_corner_contacts(image);
     for (const PathMode mode : {PathMode::None, PathMode::Polygon}) {
-      const std::string expected = outcome([&] { return paths_by_the_rules(image, mode); });
+      const std::string expected = outcome([&] { return plain_hole_split_paths(image, mode); });
       EXPECT_EQ(outcome([&] { return Cluster::image_to_paths(image, mode); }), expected)
           << image.to_string();
       const auto lines = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n'));

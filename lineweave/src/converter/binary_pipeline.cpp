@@ -21,7 +21,7 @@ huemesh::BinaryImage dark_pixels(const huemesh::ColorImage& image) {
   const std::size_t n = image.width * image.height;
   if constexpr (std::endian::native != std::endian::little) return image.to_binary_image(is_dark);
   // Short pixel bytes: the checked path raises the bounds error at the first missing pixel.
-  if (image.pixels.size() / 4 < n) return image.to_binary_image(is_dark);
+  if (!image.pixels_cover_size()) return image.to_binary_image(is_dark);
   huemesh::BinaryImage out = huemesh::BinaryImage::new_w_h(image.width, image.height);
   const std::span<std::uint32_t> blocks = out.pixels.blocks_mut();
   const std::uint8_t* p = image.pixels.data();
