@@ -1,5 +1,6 @@
 #pragma once
-// Connected shapes of one-bit images, and their tracing into compound paths.
+// Connected shapes of one-bit images (the scans are in clusters.cpp); their tracing into compound
+// paths is the trace module's (huemesh/trace.hpp), reached through the Cluster members below.
 
 #include <cstddef>
 #include <cstdint>
