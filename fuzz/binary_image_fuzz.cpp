@@ -49,8 +49,12 @@ void check_shapes(const BinaryImage& image, bool connect_diagonal) {
   for (const huemesh::clusters::Cluster& shape : shapes.clusters) {
     for (const huemesh::PathMode mode :
          {huemesh::PathMode::None, huemesh::PathMode::Polygon, huemesh::PathMode::Spline}) {
-      const huemesh::CompoundPath path = shape.to_compound_path(mode, 1.0471975511965976, 4.0, 10,
-                                                                0.7853981633974483);
+      const huemesh::CompoundPath path =
+          shape.to_compound_path({.mode = mode,
+                                  .corner_threshold = 1.0471975511965976,
+                                  .length_threshold = 4.0,
+                                  .max_iterations = 10,
+                                  .splice_threshold = 0.7853981633974483});
       // The walked outline always exists; simplified ones may vanish.
       if (mode == huemesh::PathMode::None && path.elements.empty()) std::abort();
     }

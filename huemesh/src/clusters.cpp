@@ -153,147 +153,182 @@ void for_each_run(std::span<const std::uint32_t> blocks, std::size_t width, std:
   if (open) emit(start, width);
 }
 
-}  // namespace
-
-clusters::RunClusters BinaryImage::to_run_clusters() const {
-  clusters::RunClusters out;
-  if (bit_rows::scanned_pixel_count(*this, kSource) == 0) return out;
-  if (width > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
-      height > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    fatal("capacity overflow", kSource);
-  }
-
-  // The shapes by creation: shape i is the i-th that the scan of to_clusters creates. A shape
-  // merged into another points to it (parent) and hands over its area. Slots are never reused
-  // here; label and slot_count follow the labels that to_clusters hands out, so that "overflow"
-  // comes exactly where it comes there. The order of creation is the order of to_clusters's
-  // result: a slot is reused only when it is the last one, so a shape placed there still comes
-  // after every other.
-  std::vector<std::uint32_t> parent;
-  std::vector<std::size_t> area;
-  std::vector<std::uint32_t> label;
-  std::uint32_t next = 0;
-  std::size_t slot_count = 0;
-  const auto find = [&parent](std::uint32_t id) noexcept {
-    while (parent[id] != id) {
-      parent[id] = parent[parent[id]];
-      id = parent[id];
-    }
-    return id;
-  };
-  const auto create = [&]() {
-    if (parent.size() == std::numeric_limits<std::uint32_t>::max()) fatal("capacity overflow", kSource);
-    const auto id = static_cast<std::uint32_t>(parent.size());
-    parent.push_back(id);
-    area.push_back(0);
-    label.push_back(next);
-    if (next == slot_count) ++slot_count;
-    if (next + 1 == kLabelLimit) fatal("overflow", kSource);
-    ++next;
-    return id;
-  };
-  // Up's shape u and left's shape l meet: the one with fewer pixels moves into the other, ties
-  // going to u; returns the survivor.
-  const auto merge = [&](std::uint32_t u, std::uint32_t l) {
-    if (area[l] <= area[u]) {
-      parent[l] = u;
-      area[u] += area[l];
-      area[l] = 0;
-      if (next > 0 && label[l] == next - 1 && slot_count == next) next = label[l];
-      return u;
-    }
-    parent[u] = l;
-    area[l] += area[u];
-    area[u] = 0;
-    return l;
-  };
-
-  struct RowRun {
-    std::int32_t x0;
-    std::int32_t x1;
-    std::uint32_t id;
-  };
-  std::vector<RowRun> above;
-  std::vector<RowRun> row;
-  std::vector<clusters::Run> runs;
-  std::vector<std::uint32_t> owner;
-  const auto blocks = pixels.blocks();
-  for (std::size_t y = 0; y < height; ++y) {
-    row.clear();
+// The scan of to_run_clusters: the shapes of to_clusters(false) found run by run, joined by a
+// union-find instead of moving point lists.
+//
+// The shapes are kept by creation: shape i is the i-th that the scan of to_clusters creates. A
+// shape merged into another points to it (parent_) and hands over its area. Slots are never
+// reused here; label_ and slot_count_ follow the labels that to_clusters hands out, so that
+// "overflow" comes exactly where it comes there. The order of creation is the order of
+// to_clusters's result: a slot is reused only when it is the last one, so a shape placed there
+// still comes after every other.
+class RunScan {
+ public:
+  // Every row in turn, top to bottom.
+  void scan_row(std::span<const std::uint32_t> blocks, std::size_t width, std::size_t y) {
+    row_.clear();
     std::size_t j = 0;
     const auto py = static_cast<std::int32_t>(y);
     for_each_run(blocks, width, y, [&](std::size_t sx0, std::size_t sx1) {
       const auto x0 = static_cast<std::int32_t>(sx0);
       const auto x1 = static_cast<std::int32_t>(sx1);
-      while (j < above.size() && above[j].x1 <= x0) ++j;
-      // The run's first pixel has no left neighbour: it joins the shape above it or starts one.
-      std::uint32_t id = j < above.size() && above[j].x0 <= x0 ? find(above[j].id) : create();
-      // Pixels from x0 to counted - 1 are in id's area. Wherever a run above starts over this
-      // run (past its first pixel) and belongs to another shape, the two shapes meet, with the
-      // pixels to the left already counted, as the pixel scan counts them.
-      std::int32_t counted = x0;
-      for (std::size_t k = j; k < above.size() && above[k].x0 < x1; ++k) {
-        const std::int32_t at = std::max(above[k].x0, x0 + 1);
-        if (at >= above[k].x1 || at >= x1) continue;
-        const std::uint32_t u = find(above[k].id);
-        if (u == id) continue;
-        area[id] += static_cast<std::size_t>(at - counted);
-        counted = at;
-        id = merge(u, id);
-      }
-      area[id] += static_cast<std::size_t>(x1 - counted);
-      row.push_back({x0, x1, id});
-      runs.push_back({py, x0, x1});
-      owner.push_back(id);
+      while (j < above_.size() && above_[j].x1 <= x0) ++j;
+      const std::uint32_t id = join_run(j, x0, x1);
+      row_.push_back({x0, x1, id});
+      runs_.push_back({py, x0, x1});
+      owner_.push_back(id);
     });
-    std::swap(above, row);
+    std::swap(above_, row_);
   }
-  above = {};
-  row = {};
 
-  // Each surviving shape gets its place in creation order; its runs follow in scan order.
-  std::vector<std::uint32_t>& place = label;  // reused: shape index of a surviving id
-  std::size_t shapes = 0;
-  for (std::uint32_t id = 0; id < parent.size(); ++id) {
-    place[id] = parent[id] == id ? static_cast<std::uint32_t>(shapes++) : 0;
-  }
-  out.shapes.resize(shapes);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    owner[i] = place[find(owner[i])];
-    ++out.shapes[owner[i]].count;
-  }
-  std::size_t first = 0;
-  for (std::uint32_t id = 0; id < parent.size(); ++id) {
-    if (parent[id] != id) continue;
-    clusters::RunClusters::Shape& shape = out.shapes[place[id]];
-    shape.first = first;
-    shape.area = area[id];
-    first += shape.count;
-    shape.count = 0;
-  }
-  out.runs.resize(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    clusters::RunClusters::Shape& shape = out.shapes[owner[i]];
-    const clusters::Run& r = runs[i];
-    out.runs[shape.first + shape.count++] = r;
-    if (shape.count == 1) {
-      shape.rect = {r.x0, r.y, r.x1, r.y + 1};
-    } else {
-      shape.rect.left = std::min(shape.rect.left, r.x0);
-      shape.rect.right = std::max(shape.rect.right, r.x1);
-      shape.rect.bottom = r.y + 1;
+  // The surviving shapes in creation order, each with its runs in scan order.
+  clusters::RunClusters finish() && {
+    above_ = {};
+    row_ = {};
+    clusters::RunClusters out;
+    // Each surviving shape gets its place in creation order; its runs follow in scan order.
+    std::vector<std::uint32_t>& place = label_;  // reused: shape index of a surviving id
+    std::size_t shapes = 0;
+    for (std::uint32_t id = 0; id < parent_.size(); ++id) {
+      place[id] = parent_[id] == id ? static_cast<std::uint32_t>(shapes++) : 0;
     }
+    out.shapes.resize(shapes);
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      owner_[i] = place[find(owner_[i])];
+      ++out.shapes[owner_[i]].count;
+    }
+    std::size_t first = 0;
+    for (std::uint32_t id = 0; id < parent_.size(); ++id) {
+      if (parent_[id] != id) continue;
+      clusters::RunClusters::Shape& shape = out.shapes[place[id]];
+      shape.first = first;
+      shape.area = area_[id];
+      first += shape.count;
+      shape.count = 0;
+    }
+    out.runs.resize(runs_.size());
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      clusters::RunClusters::Shape& shape = out.shapes[owner_[i]];
+      const clusters::Run& r = runs_[i];
+      out.runs[shape.first + shape.count++] = r;
+      if (shape.count == 1) {
+        shape.rect = {r.x0, r.y, r.x1, r.y + 1};
+      } else {
+        shape.rect.left = std::min(shape.rect.left, r.x0);
+        shape.rect.right = std::max(shape.rect.right, r.x1);
+        shape.rect.bottom = r.y + 1;
+      }
+    }
+    return out;
   }
-  return out;
+
+ private:
+  struct RowRun {
+    std::int32_t x0;
+    std::int32_t x1;
+    std::uint32_t id;
+  };
+
+  // The shape of the run from x0 to x1 - 1 of the current row, whose first overlapping run above
+  // (if any) is above_[j]; every shape above that it touches is merged with it.
+  std::uint32_t join_run(std::size_t j, std::int32_t x0, std::int32_t x1) {
+    // The run's first pixel has no left neighbour: it joins the shape above it or starts one.
+    std::uint32_t id = j < above_.size() && above_[j].x0 <= x0 ? find(above_[j].id) : create();
+    // Pixels from x0 to counted - 1 are in id's area. Wherever a run above starts over this
+    // run (past its first pixel) and belongs to another shape, the two shapes meet, with the
+    // pixels to the left already counted, as the pixel scan counts them.
+    std::int32_t counted = x0;
+    for (std::size_t k = j; k < above_.size() && above_[k].x0 < x1; ++k) {
+      const std::int32_t at = std::max(above_[k].x0, x0 + 1);
+      if (at >= above_[k].x1 || at >= x1) continue;
+      const std::uint32_t u = find(above_[k].id);
+      if (u == id) continue;
+      area_[id] += static_cast<std::size_t>(at - counted);
+      counted = at;
+      id = merge(u, id);
+    }
+    area_[id] += static_cast<std::size_t>(x1 - counted);
+    return id;
+  }
+
+  // The surviving shape that id was merged into, halving the paths on the way.
+  std::uint32_t find(std::uint32_t id) noexcept {
+    while (parent_[id] != id) {
+      parent_[id] = parent_[parent_[id]];
+      id = parent_[id];
+    }
+    return id;
+  }
+
+  // A new shape, with the label to_clusters would hand out for it.
+  // Fatal: "overflow" where to_clusters runs out of labels.
+  std::uint32_t create() {
+    if (parent_.size() == std::numeric_limits<std::uint32_t>::max()) {
+      fatal("capacity overflow", kSource);
+    }
+    const auto id = static_cast<std::uint32_t>(parent_.size());
+    parent_.push_back(id);
+    area_.push_back(0);
+    label_.push_back(next_);
+    if (next_ == slot_count_) ++slot_count_;
+    if (next_ + 1 == kLabelLimit) fatal("overflow", kSource);
+    ++next_;
+    return id;
+  }
+
+  // Up's shape u and left's shape l meet: the one with fewer pixels moves into the other, ties
+  // going to u; returns the survivor.
+  std::uint32_t merge(std::uint32_t u, std::uint32_t l) {
+    if (area_[l] <= area_[u]) {
+      parent_[l] = u;
+      area_[u] += area_[l];
+      area_[l] = 0;
+      if (next_ > 0 && label_[l] == next_ - 1 && slot_count_ == next_) next_ = label_[l];
+      return u;
+    }
+    parent_[u] = l;
+    area_[l] += area_[u];
+    area_[u] = 0;
+    return l;
+  }
+
+  std::vector<std::uint32_t> parent_;
+  std::vector<std::size_t> area_;
+  std::vector<std::uint32_t> label_;
+  std::uint32_t next_ = 0;
+  std::size_t slot_count_ = 0;
+  // The runs of the row above and of the current row, with their shapes when found.
+  std::vector<RowRun> above_;
+  std::vector<RowRun> row_;
+  // Every run in scan order, and the shape it was given then.
+  std::vector<clusters::Run> runs_;
+  std::vector<std::uint32_t> owner_;
+};
+
+}  // namespace
+
+namespace clusters {
+
+RunClusters to_run_clusters(const BinaryImage& image) {
+  if (bit_rows::scanned_pixel_count(image, kSource) == 0) return {};
+  if (image.width > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+      image.height > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    fatal("capacity overflow", kSource);
+  }
+  RunScan scan;
+  const auto blocks = image.pixels.blocks();
+  for (std::size_t y = 0; y < image.height; ++y) scan.scan_row(blocks, image.width, y);
+  return std::move(scan).finish();
 }
 
-clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
+Clusters to_clusters(const BinaryImage& image, bool connect_diagonal) {
   // Every pixel is read; storage that falls short is the bit read's failure.
-  if (bit_rows::scanned_pixel_count(*this, kSource) == 0) return {};
+  if (bit_rows::scanned_pixel_count(image, kSource) == 0) return {};
 
+  const std::size_t width = image.width;
   Labeller labeller(width);
-  const auto blocks = pixels.blocks();
-  for (std::size_t y = 0; y < height; ++y) {
+  const auto blocks = image.pixels.blocks();
+  for (std::size_t y = 0; y < image.height; ++y) {
     const std::size_t base = y * width;
     for (std::size_t x0 = 0; x0 < width; x0 += 32) {
       const std::size_t n = std::min<std::size_t>(32, width - x0);
@@ -325,7 +360,25 @@ clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
   return std::move(labeller).finish();
 }
 
-namespace clusters {
+// Tracing: the code is the trace module's.
+
+CompoundPath Cluster::to_compound_path(const trace::TraceSettings& settings) const {
+  return trace::to_compound_path({rect.left, rect.top}, to_binary_image(), settings);
+}
+
+CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage& image,
+                                             const trace::TraceSettings& settings) {
+  return trace::to_compound_path(offset, image, settings);
+}
+
+std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathMode mode) {
+  return trace::image_to_paths(image, mode);
+}
+
+std::vector<Spline> Cluster::image_to_splines(const BinaryImage& image,
+                                              const trace::TraceSettings& settings) {
+  return trace::image_to_splines(image, settings);
+}
 
 void Cluster::offset(std::int32_t dx, std::int32_t dy) noexcept {
   for (PointI32& p : points) p = p + PointI32{dx, dy};

@@ -8,8 +8,6 @@
 namespace huemesh {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/statistic";
-
 std::int32_t occurrences(const SampleStatBuilder::Histogram& histogram, std::int32_t value) {
   const auto it = histogram.find(value);
   return it == histogram.end() ? 0 : it->second;

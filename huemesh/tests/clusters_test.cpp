@@ -105,7 +105,7 @@ TEST(ToClusters, ShortStorageIsAnAbsentRead) {
   EXPECT_EQ(result.clusters[0].points, (Points{{0, 0}, {1, 0}, {2, 0}}));
 }
 
-// The scan as the rules state it, with a label map of the whole image, one pixel at a time.
+// The plain pixel-by-pixel scan, with a label map of the whole image.
 Clusters reference_clusters(const BinaryImage& image, bool diagonal) {
   const auto w = static_cast<std::int64_t>(image.width);
   const auto h = static_cast<std::int64_t>(image.height);

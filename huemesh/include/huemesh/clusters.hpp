@@ -1,5 +1,6 @@
 #pragma once
-// Connected shapes of one-bit images, and their tracing into compound paths.
+// Connected shapes of one-bit images (the scans are in clusters.cpp); their tracing into compound
+// paths is the trace module's (huemesh/trace.hpp), reached through the Cluster members below.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "huemesh/path/paths.hpp"
 #include "huemesh/path/spline.hpp"
 #include "huemesh/point.hpp"
+#include "huemesh/trace.hpp"
 
 namespace huemesh {
 
@@ -40,18 +42,16 @@ struct Cluster {
   Clusters break_cluster() &&;
   void break_cluster_recursive(Clusters& output) &&;
 
+  // Tracing, through the trace module (huemesh/trace.hpp), which holds the code.
+  //
   // The traced outline and holes in the coordinates of the image the cluster came from.
-  CompoundPath to_compound_path(PathMode mode, double corner_threshold, double length_threshold,
-                                std::size_t max_iterations, double splice_threshold) const;
+  CompoundPath to_compound_path(const trace::TraceSettings& settings) const;
   // The traced outline and holes of image's first shape, moved by offset.
   static CompoundPath image_to_compound_path(PointI32 offset, const BinaryImage& image,
-                                             PathMode mode, double corner_threshold,
-                                             double length_threshold, std::size_t max_iterations,
-                                             double splice_threshold);
+                                             const trace::TraceSettings& settings);
   static std::vector<PathI32> image_to_paths(const BinaryImage& image, PathMode mode);
-  static std::vector<Spline> image_to_splines(const BinaryImage& image, double corner_threshold,
-                                              double length_threshold, std::size_t max_iterations,
-                                              double splice_threshold);
+  static std::vector<Spline> image_to_splines(const BinaryImage& image,
+                                              const trace::TraceSettings& settings);
 };
 
 struct Clusters {
@@ -74,7 +74,7 @@ struct Run {
 
 // The 4-connected shapes of a one-bit image held as runs of pixels instead of pixel lists:
 // the same shapes, pixels and rectangles as to_clusters(false), in the same order. Made by
-// BinaryImage::to_run_clusters for the callers that only draw each shape again, so that a
+// to_run_clusters for the callers that only draw each shape again, so that a
 // large shape costs its runs rather than a point per pixel.
 struct RunClusters {
   struct Shape {
@@ -96,6 +96,16 @@ struct RunClusters {
   // the same shape.
   BinaryImage to_binary_image(const Shape& shape) const;
 };
+
+// The connected shapes of the set pixels, 4-connected, or 8-connected with connect_diagonal,
+// in the order the scan created them (BinaryImage::to_clusters forwards here).
+// Fatal: "overflow" when the labels run out.
+Clusters to_clusters(const BinaryImage& image, bool connect_diagonal);
+
+// The same shapes as to_clusters(image, false), in the same order, each held as its runs of
+// pixels (BinaryImage::to_run_clusters forwards here). Fatal: "overflow" exactly where
+// to_clusters(image, false) runs out of labels.
+RunClusters to_run_clusters(const BinaryImage& image);
 
 }  // namespace clusters
 

@@ -5,6 +5,7 @@
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/shape/shape.hpp"
+#include "huemesh/trace.hpp"
 #include "huemesh/wrap.hpp"
 #include "../image/bit_fill.hpp"
 
@@ -53,17 +54,13 @@ std::uint32_t Cluster::perimeter_internal(const BuilderImpl& builder) const {
   return perimeter_of(*this, static_cast<std::int32_t>(builder.width));
 }
 
-CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole, PathMode mode,
-                                       double corner_threshold, double length_threshold,
-                                       std::size_t max_iterations,
-                                       double splice_threshold) const {
+CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole,
+                                       const trace::TraceSettings& settings) const {
   const BinaryImage image = to_image_with_hole(static_cast<std::int32_t>(view.width), hole);
   // Most layers are one piece: it is traced from the image as it stands, without listing its
   // pixels and drawing them again.
   if (is_one_piece_filling_its_box(image)) {
-    return clusters::Cluster::image_to_compound_path({rect.left, rect.top}, image, mode,
-                                                     corner_threshold, length_threshold,
-                                                     max_iterations, splice_threshold);
+    return trace::to_compound_path({rect.left, rect.top}, image, settings);
   }
   // The pieces of to_clusters(false) in its order, each drawn again from its runs.
   const clusters::RunClusters pieces = image.to_run_clusters();
@@ -71,9 +68,7 @@ CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole, Path
   for (const clusters::RunClusters::Shape& piece : pieces.shapes) {
     const PointI32 offset{wrapping_add(rect.left, piece.rect.left),
                           wrapping_add(rect.top, piece.rect.top)};
-    out.append(clusters::Cluster::image_to_compound_path(
-        offset, pieces.to_binary_image(piece), mode, corner_threshold, length_threshold,
-        max_iterations, splice_threshold));
+    out.append(trace::to_compound_path(offset, pieces.to_binary_image(piece), settings));
   }
   return out;
 }

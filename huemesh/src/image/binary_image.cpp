@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "bit_rows.hpp"
+#include "huemesh/clusters.hpp"
 #include "huemesh/fatal.hpp"
+#include "huemesh/image/binary_image_set.hpp"
 #include "huemesh/image/color_image.hpp"
+#include "huemesh/shape/skeleton.hpp"
 #include "huemesh/wrap.hpp"
 
 namespace huemesh {
@@ -233,6 +236,48 @@ BinaryImage BinaryImage::from_string(std::string_view text) {
     }
   }
   return out;
+}
+
+// Forwards to the modules that hold the code.
+
+clusters::Clusters BinaryImage::to_clusters(bool connect_diagonal) const {
+  return clusters::to_clusters(*this, connect_diagonal);
+}
+
+clusters::RunClusters BinaryImage::to_run_clusters() const {
+  return clusters::to_run_clusters(*this);
+}
+
+std::pair<BinaryImage, SampleStat> BinaryImage::to_skeleton() const {
+  return skeleton::to_skeleton(*this);
+}
+
+BinaryImage BinaryImage::diff(const BinaryImage& a, const BinaryImage& b) {
+  return binary_image_set::diff(a, b);
+}
+
+BinaryImage BinaryImage::union_(const BinaryImage& a, const BinaryImage& b) {
+  return binary_image_set::union_(a, b);
+}
+
+BinaryImage BinaryImage::intersect(const BinaryImage& a, const BinaryImage& b) {
+  return binary_image_set::intersect(a, b);
+}
+
+std::size_t BinaryImage::diff_and_count(const BinaryImage& a, const BinaryImage& b) {
+  return binary_image_set::diff_and_count(a, b);
+}
+
+BinaryImage BinaryImage::stroke(std::uint32_t s) const {
+  return binary_image_set::stroke(*this, s);
+}
+
+std::size_t BinaryImage::significance(std::size_t reference_area, std::uint32_t threshold) const {
+  return binary_image_set::significance(*this, reference_area, threshold);
+}
+
+std::uint32_t BinaryImage::clustered_diff(const BinaryImage& a, const BinaryImage& b) {
+  return binary_image_set::clustered_diff(a, b);
 }
 
 }  // namespace huemesh

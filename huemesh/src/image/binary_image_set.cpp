@@ -1,5 +1,5 @@
 // Set operations and scores of one-bit images.
-#include "huemesh/image/binary_image.hpp"
+#include "huemesh/image/binary_image_set.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -14,7 +14,7 @@
 #include "huemesh/shape/skeleton.hpp"
 #include "huemesh/wrap.hpp"
 
-namespace huemesh {
+namespace huemesh::binary_image_set {
 namespace {
 
 constexpr const char* kSource = "src/image/binary_image";
@@ -57,19 +57,19 @@ BinaryImage combine(const BinaryImage& a, const BinaryImage& b, Op op) {
 
 }  // namespace
 
-BinaryImage BinaryImage::diff(const BinaryImage& a, const BinaryImage& b) {
+BinaryImage diff(const BinaryImage& a, const BinaryImage& b) {
   return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x ^ y; });
 }
 
-BinaryImage BinaryImage::union_(const BinaryImage& a, const BinaryImage& b) {
+BinaryImage union_(const BinaryImage& a, const BinaryImage& b) {
   return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; });
 }
 
-BinaryImage BinaryImage::intersect(const BinaryImage& a, const BinaryImage& b) {
+BinaryImage intersect(const BinaryImage& a, const BinaryImage& b) {
   return combine(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; });
 }
 
-std::size_t BinaryImage::diff_and_count(const BinaryImage& a, const BinaryImage& b) {
+std::size_t diff_and_count(const BinaryImage& a, const BinaryImage& b) {
   assert_same_size(a, b);
   std::size_t count = 0;
   combine_blocks(
@@ -78,11 +78,13 @@ std::size_t BinaryImage::diff_and_count(const BinaryImage& a, const BinaryImage&
   return count;
 }
 
-BinaryImage BinaryImage::stroke(std::uint32_t s) const {
-  BinaryImage out = new_w_h(width + s, height + s);
+BinaryImage stroke(const BinaryImage& image, std::uint32_t s) {
+  const std::size_t width = image.width;
+  const std::size_t height = image.height;
+  BinaryImage out = BinaryImage::new_w_h(width + s, height + s);
   // Every source pixel is read, so storage that falls short fails even when nothing is drawn.
   if (width != 0 && (height > std::numeric_limits<std::size_t>::max() / width ||
-                     pixels.len() < width * height)) {
+                     image.pixels.len() < width * height)) {
     fatal_absent(kSource);
   }
   const std::int64_t r = s / 2;
@@ -109,7 +111,7 @@ BinaryImage BinaryImage::stroke(std::uint32_t s) const {
     if (hi >= lo) spans.push_back({dy, lo, hi});
   }
 
-  const auto src = pixels.blocks();
+  const auto src = image.pixels.blocks();
   const auto dst = out.pixels.blocks_mut();
   const std::size_t out_width = out.width;
   for (std::size_t y = 0; y < height; ++y) {
@@ -134,17 +136,18 @@ BinaryImage BinaryImage::stroke(std::uint32_t s) const {
   return out;
 }
 
-std::size_t BinaryImage::significance(std::size_t reference_area, std::uint32_t threshold) const {
+std::size_t significance(const BinaryImage& image, std::size_t reference_area,
+                         std::uint32_t threshold) {
   // Unsigned 64-bit arithmetic throughout, wrapping on overflow.
-  const clusters::Clusters found = to_clusters(false);
-  const std::uint64_t denominator = static_cast<std::uint64_t>(reference_area) * width;
+  const clusters::Clusters found = clusters::to_clusters(image, false);
+  const std::uint64_t denominator = static_cast<std::uint64_t>(reference_area) * image.width;
   const std::uint64_t limit = threshold * denominator;
   std::uint64_t sum = 0;
   for (const clusters::Cluster& cluster : found.clusters) {
     const std::uint64_t n = cluster.points.size();
     const BinaryImage shape = cluster.to_binary_image();
     const std::uint64_t perimeter = Shape::image_boundary_list_transpose(shape, false).size();
-    const auto [skeleton, stat] = shape.to_skeleton();
+    const SampleStat stat = skeleton::to_skeleton(shape).second;
     const auto width_whole = saturating_cast<std::uint64_t>(stat.mean);
     if (perimeter == 0) fatal_divide_by_zero(kSource);
     sum += (n * stat.count * width_whole * 65536) / perimeter;
@@ -154,9 +157,9 @@ std::size_t BinaryImage::significance(std::size_t reference_area, std::uint32_t 
   return sum / denominator;
 }
 
-std::uint32_t BinaryImage::clustered_diff(const BinaryImage& a, const BinaryImage& b) {
+std::uint32_t clustered_diff(const BinaryImage& a, const BinaryImage& b) {
   const BinaryImage d = diff(a, b);
-  return static_cast<std::uint32_t>(d.significance(a.area(), 4294967295u));
+  return static_cast<std::uint32_t>(significance(d, a.area(), 4294967295u));
 }
 
-}  // namespace huemesh
+}  // namespace huemesh::binary_image_set

@@ -6,7 +6,7 @@
 
 #include "huemesh/fatal.hpp"
 #include "huemesh/wrap.hpp"
-#include "../huge_pages.hpp"
+#include "huemesh/huge_pages.hpp"
 
 namespace huemesh {
 namespace {

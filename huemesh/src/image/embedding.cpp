@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "../grid_support.hpp"
+#include "grid_support.hpp"
 #include "huemesh/fatal.hpp"
 
 namespace huemesh {

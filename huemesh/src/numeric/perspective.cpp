@@ -9,8 +9,6 @@
 namespace huemesh {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/numeric/perspective";
-
 constexpr Coefficients kIdentity = {1, 0, 0, 0, 1, 0, 0, 0};
 
 // Nearest multiple of 1e-10, halves away from zero.

@@ -9,8 +9,6 @@
 namespace huemesh::path {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/path/fit";
-
 // Newton-Raphson passes tried on a fit that misses by less than four times the error.
 constexpr int kMaxReparameterisations = 4;
 

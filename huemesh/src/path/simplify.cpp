@@ -7,8 +7,6 @@
 namespace huemesh {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/path/simplify";
-
 bool is_unit_step(PointI32 from, PointI32 to) noexcept {
   const PointI32 d = to - from;
   return wrapping_add(wrapping_abs(d.x), wrapping_abs(d.y)) == 1;

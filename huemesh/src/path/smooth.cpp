@@ -1,6 +1,7 @@
 #include "huemesh/path/smooth.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "huemesh/fatal.hpp"
@@ -13,8 +14,7 @@ namespace {
 
 constexpr const char* kSource = "src/path/smooth";
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kEpsilon = 2.220446049250313e-16;
 // Largest distance, unsquared, between a run and the curve fitted to it.
 constexpr double kFitMaxError = 10.0;
@@ -32,7 +32,7 @@ std::size_t distinct_count(std::size_t len) {
 double turn_of_angles(double a1, double a2) noexcept {
   if (a2 < a1) a2 += kTwoPi;
   double d = a2 - a1;
-  if (d > kPi) d -= kTwoPi;
+  if (d > std::numbers::pi) d -= kTwoPi;
   return d;
 }
 

@@ -10,12 +10,6 @@
 
 namespace huemesh {
 
-namespace {
-
-[[maybe_unused]] constexpr const char* kSource = "src/path/spline";
-
-}  // namespace
-
 Spline Spline::from_image(const BinaryImage& image, bool clockwise, double corner_threshold,
                           double outset_divisor, double max_segment_length,
                           std::size_t max_iterations, double splice_threshold) {

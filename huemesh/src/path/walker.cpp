@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "../image/bit_rows.hpp"
+#include "image/bit_rows.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/path/paths.hpp"
 
@@ -14,10 +14,19 @@ namespace {
 
 constexpr const char* kSource = "src/path/walker";
 
-constexpr PointI32 kDirections[8] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
-                                     {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
-constexpr std::uint32_t kClockwiseOrder[4] = {0, 2, 4, 6};
-constexpr std::uint32_t kCounterClockwiseOrder[4] = {6, 4, 2, 0};
+using Direction = PathWalker::Direction;
+constexpr Direction kUp = PathWalker::kUp;
+constexpr Direction kRight = PathWalker::kRight;
+constexpr Direction kDown = PathWalker::kDown;
+constexpr Direction kLeft = PathWalker::kLeft;
+constexpr std::uint32_t kDirectionCount = PathWalker::kDirectionCount;
+
+// The unit step of each direction, indexed by it.
+constexpr PointI32 kDirections[kDirectionCount] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                                   {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+// The edge directions in the order a walk tries them.
+constexpr std::uint32_t kClockwiseOrder[4] = {kUp, kRight, kDown, kLeft};
+constexpr std::uint32_t kCounterClockwiseOrder[4] = {kLeft, kDown, kRight, kUp};
 constexpr std::uint64_t kMinStepLimit = 1'000'000;
 
 [[noreturn]] void bad_dir(std::uint32_t direction) {
@@ -67,24 +76,36 @@ class Pixels {
   bool covered_;
 };
 
-// The four pixels around corner c as bits: 1 up-left, 2 up-right, 4 down-left, 8 down-right.
+// The four pixels around a corner, one bit each.
+constexpr unsigned kUpLeftPixel = 1;
+constexpr unsigned kUpRightPixel = 2;
+constexpr unsigned kDownLeftPixel = 4;
+constexpr unsigned kDownRightPixel = 8;
+
+// The four pixels around corner c as bits, set where the pixel is.
 unsigned corner_pixels(const Pixels& px, PointI32 c) {
   const std::int32_t left = wrapping_sub(c.x, 1);
   const std::int32_t up = wrapping_sub(c.y, 1);
-  return (px.at(left, up) ? 1u : 0u) | (px.at(c.x, up) ? 2u : 0u) | (px.at(left, c.y) ? 4u : 0u) |
-         (px.at(c.x, c.y) ? 8u : 0u);
+  return (px.at(left, up) ? kUpLeftPixel : 0u) | (px.at(c.x, up) ? kUpRightPixel : 0u) |
+         (px.at(left, c.y) ? kDownLeftPixel : 0u) | (px.at(c.x, c.y) ? kDownRightPixel : 0u);
 }
 
 // Whether the edge leaving the corner in an even direction is a boundary edge, its two side
 // pixels differing (one set, the other unset or outside): the side-pixel table as bit pairs.
 bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
-  constexpr unsigned kSides[8] = {1u | 2u, 0, 8u | 2u, 0, 4u | 8u, 0, 4u | 1u, 0};
+  // Indexed by direction; the diagonal ones run along no edge.
+  constexpr unsigned kSides[kDirectionCount] = {
+      kUpLeftPixel | kUpRightPixel,     0,  // up
+      kDownRightPixel | kUpRightPixel,  0,  // right
+      kDownLeftPixel | kDownRightPixel, 0,  // down
+      kDownLeftPixel | kUpLeftPixel,    0,  // left
+  };
   const unsigned sides = pixels & kSides[direction];
   return sides != 0 && sides != kSides[direction];
 }
 
 // How many more unit moves a horizontal run takes from corner c, having just arrived at c by a
-// move in direction (2 right or 6 left); the walk turns at the corner after them.
+// move in direction (kRight or kLeft); the walk turns at the corner after them.
 //
 // Moving right, and moving left clockwise, the walk goes on exactly while the column ahead of the
 // corner repeats the pair of pixels (above, below) that the last edge ran between: otherwise a
@@ -96,7 +117,7 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
   const std::int32_t w = px.extent().w;
   const std::int32_t above = wrapping_sub(c.y, 1);
   const std::int32_t below = c.y;
-  if (direction == 2) {
+  if (direction == kRight) {
     // The last edge ran between the pixels of column c.x - 1.
     const std::uint32_t u0 = px.at(c.x - 1, above) ? ~0u : 0u;
     const std::uint32_t l0 = px.at(c.x - 1, below) ? ~0u : 0u;
@@ -130,7 +151,7 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
 }
 
 // How many more unit moves a vertical run takes from corner c, having just arrived at c by a
-// move in direction (0 up or 4 down); the walk turns at the corner after them. The same rules
+// move in direction (kUp or kDown); the walk turns at the corner after them. The same rules
 // as for horizontal runs, turned a quarter: moving down, and moving up counter-clockwise, the
 // walk goes on exactly while the row ahead of the corner repeats the pair of pixels (left,
 // right) that the last edge ran between; moving up clockwise, up is the first candidate, so it
@@ -139,7 +160,7 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
 // at a time.
 std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction, bool clockwise) {
   const std::int32_t left = wrapping_sub(c.x, 1);
-  if (direction == 4) {
+  if (direction == kDown) {
     // The last edge ran between the pixels of row c.y - 1.
     const bool l0 = px.at(left, c.y - 1);
     const bool r0 = px.at(c.x, c.y - 1);
@@ -170,7 +191,7 @@ PathWalker::PathWalker(const BinaryImage& image_in, PointI32 start_in, bool cloc
       clockwise(clockwise_in) {}
 
 PointI32 PathWalker::dir_vec(std::uint32_t direction) {
-  if (direction >= 8) bad_dir(direction);
+  if (direction >= kDirectionCount) bad_dir(direction);
   return kDirections[direction];
 }
 
@@ -180,13 +201,13 @@ PointI32 PathWalker::ahead_of(PointI32 point, std::uint32_t direction) {
 
 std::pair<PointI32, PointI32> PathWalker::side_vecs(std::uint32_t direction) {
   switch (direction) {
-    case 0:
+    case kUp:
       return {{-1, -1}, {0, -1}};
-    case 2:
+    case kRight:
       return {{0, 0}, {0, -1}};
-    case 4:
+    case kDown:
       return {{-1, 0}, {0, 0}};
-    case 6:
+    case kLeft:
       return {{-1, 0}, {-1, -1}};
     default:
       bad_dir(direction);
@@ -221,9 +242,9 @@ std::optional<PointI32> PathWalker::next() {
   const Pixels px(*image);
   const auto& order = clockwise ? kClockwiseOrder : kCounterClockwiseOrder;
   bool moved = false;
-  std::uint32_t moved_direction = 0;
+  std::uint32_t moved_direction = kUp;
   for (;;) {
-    std::uint32_t direction = 8;
+    std::uint32_t direction = kDirectionCount;
     const unsigned around = corner_pixels(px, curr);
     for (const std::uint32_t d : order) {
       const PointI32 target = curr + kDirections[d];
@@ -233,7 +254,7 @@ std::optional<PointI32> PathWalker::next() {
         break;
       }
     }
-    if (direction == 8) fatal("no way to go?", kSource);
+    if (direction == kDirectionCount) fatal("no way to go?", kSource);
 
     if (moved && direction != moved_direction) {
       if (steps > step_limit(*image)) {
@@ -253,7 +274,7 @@ std::optional<PointI32> PathWalker::next() {
 
     // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
     // time without weighing every candidate direction.
-    if ((direction == 2 || direction == 6) && px.covered()) {
+    if ((direction == kRight || direction == kLeft) && px.covered()) {
       const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
       if (more > 0) {
         curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
@@ -261,7 +282,7 @@ std::optional<PointI32> PathWalker::next() {
         prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
         steps += static_cast<std::uint64_t>(more);
       }
-    } else if ((direction == 0 || direction == 4) && px.covered()) {
+    } else if ((direction == kUp || direction == kDown) && px.covered()) {
       const std::int32_t more = vertical_run(px, curr, direction, clockwise);
       if (more > 0) {
         curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));

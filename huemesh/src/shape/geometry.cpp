@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "../image/bit_rows.hpp"
+#include "image/bit_rows.hpp"
 #include "huemesh/fatal.hpp"
 
 namespace huemesh {

@@ -10,6 +10,7 @@
 #include "huemesh/fatal.hpp"
 #include "huemesh/path/compound.hpp"
 #include "huemesh/shape/rasterizer.hpp"
+#include "huemesh/trace.hpp"
 #include "huemesh/wrap.hpp"
 
 namespace huemesh {
@@ -77,8 +78,13 @@ bool Shape::is_isosceles_triangle() const {
 bool Shape::is_quadrilateral() const {
   const std::size_t w = image.width;
   const std::size_t h = image.height;
-  CompoundPath outline = clusters::Cluster::image_to_compound_path(
-      PointI32{0, 0}, image, PathMode::None, 0.0, 0.0, 0, 0.0);
+  // The walked outline: the thresholds play no part outside spline mode.
+  const trace::TraceSettings walked{.mode = PathMode::None,
+                                    .corner_threshold = 0.0,
+                                    .length_threshold = 0.0,
+                                    .max_iterations = 0,
+                                    .splice_threshold = 0.0};
+  CompoundPath outline = trace::to_compound_path(PointI32{0, 0}, image, walked);
   outline.remove_holes();
   const CompoundPath reduced = outline.reduce(static_cast<double>(std::min(w, h)));
   // No outline (no set pixel), or one that spans less than the tolerance both ways, leaves no

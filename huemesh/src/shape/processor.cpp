@@ -9,9 +9,6 @@
 namespace huemesh {
 namespace {
 
-// Failures come from the set operations and the pixel accessors, which name their own modules.
-[[maybe_unused]] constexpr const char* kSource = "src/shape/processor";
-
 // Whether (x, y), both non-negative, lies inside the image.
 bool inside(const BinaryImage& image, std::int32_t x, std::int32_t y) noexcept {
   return static_cast<std::size_t>(x) < image.width && static_cast<std::size_t>(y) < image.height;

@@ -7,8 +7,6 @@
 namespace huemesh {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/shape/rasterizer";
-
 void append_segment(std::vector<PointI32>& out, PointI32 start, PointI32 end) {
   BresenhamIterator it = BresenhamIterator::new_(start, end);
   while (const auto p = it.next()) out.push_back(*p);

@@ -74,12 +74,17 @@ struct Runs {
 
 }  // namespace
 
-std::pair<BinaryImage, SampleStat> BinaryImage::to_skeleton() const {
+namespace skeleton {
+
+std::pair<BinaryImage, SampleStat> to_skeleton(const BinaryImage& image) {
+  const std::size_t width = image.width;
+  const std::size_t height = image.height;
+  const BitVector& pixels = image.pixels;
   if (width > kMaxSide || height > kMaxSide) {
     fatal("image too large: width=" + std::to_string(width) + ", height=" + std::to_string(height),
           kSource);
   }
-  const BinaryImage boundary = std::get<0>(Shape::image_boundary_and_position_length(*this));
+  const BinaryImage boundary = std::get<0>(Shape::image_boundary_and_position_length(image));
   BinaryImage skeleton = BinaryImage::new_w_h(width, height);
   SampleStatBuilder widths = SampleStatBuilder::new_();
   if (width == 0 || height == 0) return {std::move(skeleton), widths.build()};
@@ -135,6 +140,8 @@ std::pair<BinaryImage, SampleStat> BinaryImage::to_skeleton() const {
   return {std::move(skeleton), widths.build()};
 }
 
-std::pair<BinaryImage, SampleStat> Shape::to_skeleton() const { return image.to_skeleton(); }
+}  // namespace skeleton
+
+std::pair<BinaryImage, SampleStat> Shape::to_skeleton() const { return skeleton::to_skeleton(image); }
 
 }  // namespace huemesh

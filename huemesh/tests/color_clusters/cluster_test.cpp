@@ -149,6 +149,16 @@ TEST(ColorCluster, PerimeterCountsBoundaryPixelsWithTheHoleCleared) {
   EXPECT_EQ(Cluster{}.perimeter(view), 0u);
 }
 
+// The tracing settings of these tests: thresholds of 1.0 and 0.8 radians, segments of 4, 10
+// passes.
+trace::TraceSettings settings(PathMode mode) {
+  return {.mode = mode,
+          .corner_threshold = 1.0,
+          .length_threshold = 4.0,
+          .max_iterations = 10,
+          .splice_threshold = 0.8};
+}
+
 TEST(ColorCluster, ToCompoundPathTracesEachPieceInTurn) {
   // A 2 x 2 block at (1, 1) and a pixel at (3, 3) touching it only at a corner, in a picture
   // 5 wide; traced as two 4-connected pieces, the block (found first) before the pixel.
@@ -157,12 +167,12 @@ TEST(ColorCluster, ToCompoundPathTracesEachPieceInTurn) {
   for (PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
     SCOPED_TRACE(static_cast<int>(mode));
     CompoundPath expected = clusters::Cluster::image_to_compound_path(
-        {1, 1}, BinaryImage::from_string("**\n**\n"), mode, 1.0, 4.0, 10, 0.8);
+        {1, 1}, BinaryImage::from_string("**\n**\n"), settings(mode));
     expected.append(clusters::Cluster::image_to_compound_path(
-        {3, 3}, BinaryImage::from_string("*\n"), mode, 1.0, 4.0, 10, 0.8));
-    EXPECT_EQ(c.to_compound_path(view, false, mode, 1.0, 4.0, 10, 0.8), expected);
+        {3, 3}, BinaryImage::from_string("*\n"), settings(mode)));
+    EXPECT_EQ(c.to_compound_path(view, false, settings(mode)), expected);
   }
-  const CompoundPath solid = c.to_compound_path(view, false, PathMode::None, 1.0, 4.0, 10, 0.8);
+  const CompoundPath solid = c.to_compound_path(view, false, settings(PathMode::None));
   ASSERT_EQ(solid.elements.size(), 2u);
   EXPECT_EQ(std::get<PathI32>(solid.elements[0]).path.front(), (PointI32{1, 1}));
   EXPECT_EQ(std::get<PathI32>(solid.elements[1]).path.front(), (PointI32{3, 3}));
@@ -170,20 +180,21 @@ TEST(ColorCluster, ToCompoundPathTracesEachPieceInTurn) {
   // A ring: traced solid without holes, with its hole when asked.
   Cluster ring = block(5, 3, 3);
   ring.hollow_pixels = {6};
-  EXPECT_EQ(ring.to_compound_path(view, false, PathMode::None, 1.0, 4.0, 10, 0.8).elements.size(),
+  EXPECT_EQ(ring.to_compound_path(view, false, settings(PathMode::None)).elements.size(),
             1u);
-  EXPECT_EQ(ring.to_compound_path(view, true, PathMode::None, 1.0, 4.0, 10, 0.8).elements.size(),
+  EXPECT_EQ(ring.to_compound_path(view, true, settings(PathMode::None)).elements.size(),
             2u);
 }
 
-// Traced as the rules put it: every 4-connected piece drawn into its own rectangle, in turn.
+// The plain piece-by-piece tracing: every 4-connected piece drawn into its own rectangle, in
+// turn.
 CompoundPath pieces_traced(const Cluster& c, std::uint32_t width, bool hole, PathMode mode) {
   const BinaryImage image = c.to_image_with_hole(static_cast<std::int32_t>(width), hole);
   CompoundPath out;
   for (const clusters::Cluster& piece : image.to_clusters(false).clusters) {
     out.append(clusters::Cluster::image_to_compound_path(
         {c.rect.left + piece.rect.left, c.rect.top + piece.rect.top}, piece.to_binary_image(),
-        mode, 1.0, 4.0, 10, 0.8));
+        settings(mode)));
   }
   return out;
 }
@@ -217,7 +228,7 @@ TEST(ColorCluster, ToCompoundPathOfRandomClustersFollowsThePieces) {
       for (PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
         SCOPED_TRACE(testing::Message() << trial << " hole " << hole << " mode "
                                         << static_cast<int>(mode));
-        EXPECT_EQ(c.to_compound_path(view, hole, mode, 1.0, 4.0, 10, 0.8),
+        EXPECT_EQ(c.to_compound_path(view, hole, settings(mode)),
                   pieces_traced(c, width, hole, mode));
       }
     }

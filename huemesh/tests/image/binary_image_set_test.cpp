@@ -140,7 +140,7 @@ TEST(BinaryImageSet, SizesMustMatch) {
   }
 }
 
-// The stroke as written: every set pixel, every offset, one pixel at a time.
+// The plain stroke: every set pixel, every offset, one pixel at a time.
 BinaryImage naive_stroke(const BinaryImage& image, std::uint32_t s) {
   BinaryImage out = BinaryImage::new_w_h(image.width + s, image.height + s);
   const std::int64_t r = s / 2;

@@ -34,6 +34,29 @@ TEST(ColorImage, CapacityOverflow) {
   EXPECT_FATAL(ColorImage::new_w_h(std::size_t{1} << 32, std::size_t{1} << 31), "capacity overflow");
 }
 
+// The unchecked loops of the converter rely on this: whole pixels only, a partial pixel counts
+// as missing, surplus bytes do no harm.
+TEST(ColorImage, PixelsCoverSize) {
+  struct Case {
+    std::size_t width;
+    std::size_t height;
+    std::size_t bytes;
+    bool covered;
+  };
+  const Case cases[] = {
+      {2, 3, 24, true}, {2, 3, 23, false}, {2, 3, 20, false}, {2, 3, 28, true},
+      {0, 5, 0, true},  {5, 0, 0, true},   {1, 1, 0, false},  {1, 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bytes << " bytes");
+    ColorImage image;
+    image.width = c.width;
+    image.height = c.height;
+    image.pixels.assign(c.bytes, 0);
+    EXPECT_EQ(image.pixels_cover_size(), c.covered);
+  }
+}
+
 TEST(ColorImage, Bilinear) {
   ColorImage img = ColorImage::new_w_h(2, 1);
   img.set_pixel(1, 0, {255, 255, 255, 255});

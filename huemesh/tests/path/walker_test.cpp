@@ -145,7 +145,7 @@ TEST(PathWalker, WalksOutlinesLongerThanAMillionEdges) {
   }
 }
 
-// The walk as the rules state it, one unit move at a time, for comparison with the walker's
+// The plain walk, one unit move at a time, for comparison with the walker's
 // word-at-a-time runs. Each result is a corner, the end of the walk, or an error message.
 class ReferenceWalker {
  public:

@@ -52,7 +52,7 @@ TEST(ShapeBoundary, BitsBeyondThePixelsAreNotPixels) {
   EXPECT_FATAL(Shape::image_boundary_list(short_bits), "attempt to read an absent value");
 }
 
-// The test as stated, one pixel at a time, against the word-at-a-time scan: widths around the
+// The plain pixel-by-pixel boundary test against the word-at-a-time scan: widths around the
 // word size, so that rows start inside blocks and neighbours cross block edges.
 TEST(ShapeBoundary, AgreesWithPixelTest) {
   std::mt19937 rng(11);

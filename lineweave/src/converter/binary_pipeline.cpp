@@ -7,6 +7,7 @@
 
 #include "huemesh/clusters.hpp"
 #include "huemesh/image/binary_image.hpp"
+#include "huemesh/trace.hpp"
 
 namespace lineweave {
 namespace {
@@ -20,7 +21,7 @@ huemesh::BinaryImage dark_pixels(const huemesh::ColorImage& image) {
   const std::size_t n = image.width * image.height;
   if constexpr (std::endian::native != std::endian::little) return image.to_binary_image(is_dark);
   // Short pixel bytes: the checked path raises the bounds error at the first missing pixel.
-  if (image.pixels.size() / 4 < n) return image.to_binary_image(is_dark);
+  if (!image.pixels_cover_size()) return image.to_binary_image(is_dark);
   huemesh::BinaryImage out = huemesh::BinaryImage::new_w_h(image.width, image.height);
   const std::span<std::uint32_t> blocks = out.pixels.blocks_mut();
   const std::uint8_t* p = image.pixels.data();
@@ -61,10 +62,8 @@ SvgFile binary_image_to_svg(huemesh::ColorImage image, const ConvertOptions& opt
   constexpr huemesh::Color kBlack{0, 0, 0, 255};
   for (const huemesh::clusters::RunClusters::Shape& shape : shapes.shapes) {
     if (shape.area < derived.filter_speckle_area) continue;
-    file.add_path(huemesh::clusters::Cluster::image_to_compound_path(
-                      {shape.rect.left, shape.rect.top}, shapes.to_binary_image(shape),
-                      options.mode, derived.corner_threshold, options.length_threshold,
-                      options.max_iterations, derived.splice_threshold),
+    file.add_path(huemesh::trace::to_compound_path({shape.rect.left, shape.rect.top},
+                                                   shapes.to_binary_image(shape), derived.trace),
                   kBlack);
   }
   return file;

@@ -108,10 +108,7 @@ std::variant<SvgFile, ConvertFailure> color_image_to_svg(huemesh::ColorImage ima
   file.paths.reserve(view.output.size());
   for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
     const cc::Cluster& cluster = huemesh::checked_at(view.clusters, *it, kSource);
-    file.add_path(cluster.to_compound_path(view, false, options.mode, derived.corner_threshold,
-                                           options.length_threshold, options.max_iterations,
-                                           derived.splice_threshold),
-                  cluster.residue_color());
+    file.add_path(cluster.to_compound_path(view, false, derived.trace), cluster.residue_color());
   }
   return file;
 }

@@ -17,11 +17,6 @@ constexpr std::array<Color, 6> kFixedKeys = {
 };
 constexpr int kRandomKeys = 6;
 
-// Whether the picture holds all of its declared pixels, so that loops may read them unchecked.
-bool pixels_complete(const ColorImage& image) noexcept {
-  return image.pixels.size() / 4 >= image.width * image.height;
-}
-
 // The r, g, b of a pixel as the low 24 bits of its little-endian word.
 std::uint32_t rgb_of(const std::uint8_t* pixel) noexcept {
   return std::uint32_t{pixel[0]} | (std::uint32_t{pixel[1]} << 8) | (std::uint32_t{pixel[2]} << 16);
@@ -30,7 +25,7 @@ std::uint32_t rgb_of(const std::uint8_t* pixel) noexcept {
 // Whether any pixel, in row order, has the r, g, b of candidate.
 bool color_occurs(const ColorImage& image, Color candidate) {
   const std::uint32_t wanted = candidate.to_u32() & 0x00ffffffu;
-  if (!pixels_complete(image)) {
+  if (!image.pixels_cover_size()) {
     for (std::size_t y = 0; y < image.height; ++y) {
       for (std::size_t x = 0; x < image.width; ++x) {
         const Color c = image.get_pixel(x, y);
@@ -88,7 +83,7 @@ std::optional<Color> choose_key_color(const ColorImage& image) {
 }
 
 void repaint_transparent(ColorImage& image, Color key) {
-  if (!pixels_complete(image)) {
+  if (!image.pixels_cover_size()) {
     for (std::size_t y = 0; y < image.height; ++y) {
       for (std::size_t x = 0; x < image.width; ++x) {
         if (image.get_pixel(x, y).a == 0) image.set_pixel(x, y, key);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "huemesh/path/paths.hpp"
+#include "huemesh/trace.hpp"
 
 namespace lineweave {
 
@@ -32,9 +33,8 @@ struct DerivedOptions {
   // filter_speckle squared; saturates at the largest size when the square does not fit, so that
   // no shape can reach it.
   std::size_t filter_speckle_area = 0;
-  // The thresholds in radians.
-  double corner_threshold = 0;
-  double splice_threshold = 0;
+  // The five tracing settings of both pipelines, the thresholds in radians.
+  huemesh::trace::TraceSettings trace;
   // The colour shift of the same-colour test: 8 - color_precision, wrapping in 32 bits.
   std::int32_t is_same_color_a = 0;
 };

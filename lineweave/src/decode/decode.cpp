@@ -1,7 +1,6 @@
 #include "decode/decode.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cerrno>
 
 #include "decode/formats.hpp"
+#include "huemesh/huge_pages.hpp"
 
 namespace lineweave::decode {
 
@@ -33,22 +33,9 @@ std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height) {
   RgbaImage image;
   image.width = static_cast<std::size_t>(width);
   image.height = static_cast<std::size_t>(height);
-  reserve_pixels(image.pixels, image.width * image.height * 4);
+  huemesh::reserve_huge(image.pixels, image.width * image.height * 4);
   image.pixels.resize(image.width * image.height * 4);
   return image;
-}
-
-void reserve_pixels(std::vector<std::uint8_t>& pixels, std::size_t n) {
-  pixels.reserve(n);
-#ifdef MADV_HUGEPAGE
-  // Only the whole huge pages inside the buffer; a refusal leaves ordinary pages.
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (n < 4 * kHuge) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(pixels.data());
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (start + pixels.capacity()) & ~(kHuge - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
 }
 
 }  // namespace detail

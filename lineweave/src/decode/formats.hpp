@@ -28,13 +28,8 @@ bool within_pixel_limit(std::uint64_t width, std::uint64_t height);
 bool data_can_hold(std::uint64_t units, std::uint64_t available, std::uint64_t units_per_byte);
 
 // A zeroed width × height picture; absent outside the pixel limit. Its buffer comes from
-// reserve_pixels.
+// huemesh::reserve_huge, so that a picture of many megabytes is backed by huge pages.
 std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);
-
-// Room for n bytes of pixels. A buffer of many megabytes asks the kernel for huge pages (where
-// the system offers them), so that writing it for the first time costs a few page faults rather
-// than one per 4 KB page: at 16 megapixels those faults took longer than the decoding itself.
-void reserve_pixels(std::vector<std::uint8_t>& pixels, std::size_t n);
 
 // A cursor over bytes; reads past the end fail (return false or absent) and leave it unchanged.
 class ByteReader {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "decode/formats.hpp"
+#include "huemesh/huge_pages.hpp"
 
 namespace lineweave::decode::detail {
 namespace {
@@ -159,7 +160,7 @@ std::optional<RgbaImage> read_binary(const Header& h, Bytes data) {
     image.width = static_cast<std::size_t>(h.width);
     image.height = static_cast<std::size_t>(h.height);
     std::vector<std::uint8_t>& out = image.pixels;
-    reserve_pixels(out, image.width * image.height * 4);
+    huemesh::reserve_huge(out, image.width * image.height * 4);
     std::array<std::uint8_t, 4096> chunk;
     std::size_t used = 0;
     const auto put = [&](const std::uint8_t* bytes, std::size_t n) {

@@ -120,8 +120,12 @@ TEST(ConvertBinary, SplineModeGetsRadians) {
   const huemesh::clusters::Clusters shapes =
       picture(rows, kLegend).to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
   ASSERT_EQ(shapes.clusters.size(), 1u);
-  const huemesh::CompoundPath expected = shapes.clusters[0].to_compound_path(
-      PathMode::Spline, 0.22689280275926282, 2.5, 3, 1.7453292519943295);
+  const huemesh::CompoundPath expected =
+      shapes.clusters[0].to_compound_path({.mode = PathMode::Spline,
+                                           .corner_threshold = 0.22689280275926282,
+                                           .length_threshold = 2.5,
+                                           .max_iterations = 3,
+                                           .splice_threshold = 1.7453292519943295});
   EXPECT_EQ(file.paths[0].path, expected);
 }
 
@@ -166,8 +170,11 @@ TEST(ConvertBinary, AgreesWithThePlainPixelByPixelVersion) {
       const huemesh::clusters::Clusters shapes =
           image.to_binary_image([](Color c) { return c.r < 128; }).to_clusters(false);
       for (const huemesh::clusters::Cluster& shape : shapes.clusters) {
-        expected.add_path(shape.to_compound_path(mode, 1.0471975511965976, 4.0, 10,
-                                                 0.7853981633974483),
+        expected.add_path(shape.to_compound_path({.mode = mode,
+                                                  .corner_threshold = 1.0471975511965976,
+                                                  .length_threshold = 4.0,
+                                                  .max_iterations = 10,
+                                                  .splice_threshold = 0.7853981633974483}),
                           {0, 0, 0, 255});
       }
       EXPECT_EQ(convert_to_text(image, options), expected.to_string());

@@ -39,8 +39,27 @@ TEST(DeriveOptions, DegreesToRadiansDividesFirst) {
   o.corner_threshold = 13;
   o.splice_threshold = 60;
   const DerivedOptions d = derive_options(o);
-  EXPECT_EQ(d.corner_threshold, 0.22689280275926282);
-  EXPECT_EQ(d.splice_threshold, 1.0471975511965976);
+  EXPECT_EQ(d.trace.corner_threshold, 0.22689280275926282);
+  EXPECT_EQ(d.trace.splice_threshold, 1.0471975511965976);
+}
+
+// The tracing settings carry the path mode, length and passes unchanged and the two angles in
+// radians, whatever the other options say.
+TEST(DeriveOptions, TraceSettingsComeFromTheTracingOptions) {
+  ConvertOptions o;
+  o.mode = huemesh::PathMode::Polygon;
+  o.corner_threshold = 180;
+  o.length_threshold = 2.5;
+  o.max_iterations = 7;
+  o.splice_threshold = -90;
+  o.filter_speckle = 9;
+  o.color_precision = 3;
+  const huemesh::trace::TraceSettings expected{.mode = huemesh::PathMode::Polygon,
+                                               .corner_threshold = 3.141592653589793,
+                                               .length_threshold = 2.5,
+                                               .max_iterations = 7,
+                                               .splice_threshold = -1.5707963267948966};
+  EXPECT_EQ(derive_options(o).trace, expected);
 }
 
 TEST(DeriveOptions, SpeckleAreaIsTheSquare) {

@@ -15,6 +15,7 @@
 #include "huemesh/path/compound.hpp"
 #include "huemesh/path/paths.hpp"
 #include "huemesh/shape/shape.hpp"
+#include "huemesh/trace.hpp"
 
 namespace huemesh::color_clusters {
 
@@ -122,9 +123,8 @@ struct Cluster {
 
   // The outlines of the cluster's 4-connected pieces, in the order the piece scan finds them,
   // in picture coordinates.
-  CompoundPath to_compound_path(const ClustersView& view, bool hole, PathMode mode,
-                                double corner_threshold, double length_threshold,
-                                std::size_t max_iterations, double splice_threshold) const;
+  CompoundPath to_compound_path(const ClustersView& view, bool hole,
+                                const trace::TraceSettings& settings) const;
 };
 
 }  // namespace huemesh::color_clusters

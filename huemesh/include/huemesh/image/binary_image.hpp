@@ -21,6 +21,8 @@ struct Clusters;
 struct RunClusters;
 }
 
+// The members down to from_string are this module's own (binary_image.cpp); the groups after
+// it forward to the modules that hold the code.
 struct BinaryImage {
   BitVector pixels;
   std::size_t width = 0;
@@ -75,58 +77,49 @@ struct BinaryImage {
   // the added bits are set.
   BinaryImage negative() const;
 
-  // The connected shapes of the set pixels, 4-connected, or 8-connected with connect_diagonal,
-  // in the order the scan created them (declared in huemesh/clusters.hpp's module).
-  // Fatal: "overflow" when the labels run out.
-  clusters::Clusters to_clusters(bool connect_diagonal) const;
-  // The same shapes as to_clusters(false), in the same order, each held as its runs of pixels
-  // (declared in huemesh/clusters.hpp's module). Fatal: "overflow" exactly where
-  // to_clusters(false) runs out of labels.
-  clusters::RunClusters to_run_clusters() const;
-
-  // The skeleton: every pixel that is the middle of its shortest straight run (horizontal,
-  // vertical or diagonal) and either lies off the boundary or is one pixel thin, without the
-  // isolated ones; beside it the stroke widths (shortest run lengths) of its pixels, in row
-  // order (declared in huemesh/shape/skeleton.hpp's module).
-  // Fatal: "image too large: width=<width>, height=<height>" above 65535 either way.
-  std::pair<BinaryImage, SampleStat> to_skeleton() const;
-
-  // Set operations of two images of the same size (module image/binary_image, set operations).
-  // They combine the byte forms of the bit vectors, so the result has a's width and height and
-  // a's bit count rounded up to a multiple of 8; bytes of a beyond b's pass unchanged.
-  // Fatal: "assertion `left == right` failed\n  left: <a.width>\n right: <b.width>" for
-  // different widths, then the same for the heights.
-  //
-  // a exclusive-or b: the pixels where the two differ.
-  static BinaryImage diff(const BinaryImage& a, const BinaryImage& b);
-  // a or b ("union" is a C++ keyword).
-  static BinaryImage union_(const BinaryImage& a, const BinaryImage& b);
-  // a and b.
-  static BinaryImage intersect(const BinaryImage& a, const BinaryImage& b);
-  // The number of bits set in diff(a, b), rounding bits included, without building it.
-  static std::size_t diff_and_count(const BinaryImage& a, const BinaryImage& b);
-
-  // An image of (width + s) x (height + s) in which every set pixel (x, y) stamps the disc of
-  // offsets dx, dy in [-r, r - 1] with floor(sqrt(dx^2 + dy^2)) < r, r = s / 2, centred at
-  // (x + r, y + r); clear for s below 2.
-  // Fatal: the absent-value error when the storage holds fewer than width * height bits.
-  BinaryImage stroke(std::uint32_t s) const;
-
-  // How much the image's 4-connected shapes weigh against a reference area: the sum over the
-  // shapes of points * skeleton samples * whole mean stroke width * 65536 / perimeter, divided
-  // by reference_area * width, all in wrapping unsigned 64-bit arithmetic. Shapes stop being
-  // added once the sum reaches threshold * reference_area * width.
-  // Fatal: "attempt to divide by zero" when reference_area or the width is 0.
-  std::size_t significance(std::size_t reference_area, std::uint32_t threshold) const;
-  // significance of diff(a, b) against a's area, threshold 4294967295, low 32 bits.
-  // Fatal: the size assertions of diff; "attempt to divide by zero" when a has no set bit.
-  static std::uint32_t clustered_diff(const BinaryImage& a, const BinaryImage& b);
-
   // Text form: one line per row, "*" set and "-" clear, "\n" after every row.
   std::string to_string() const;
   // Reads the text form ("\r\n" accepted). Fatal: the bit-write bounds error when a line runs
   // beyond the last bit.
   static BinaryImage from_string(std::string_view text);
+
+  // The operations below belong to other modules: each group names the header that declares
+  // the free function holding the code (in the source file of the same name). The members are
+  // one-line forwards, defined in binary_image.cpp.
+
+  // huemesh/clusters.hpp: clusters::to_clusters and clusters::to_run_clusters.
+  //
+  // The connected shapes of the set pixels, 4-connected, or 8-connected with connect_diagonal,
+  // in the order the scan created them. Fatal: "overflow" when the labels run out.
+  clusters::Clusters to_clusters(bool connect_diagonal) const;
+  // The same shapes as to_clusters(false), in the same order, each held as its runs of pixels.
+  // Fatal: "overflow" exactly where to_clusters(false) runs out of labels.
+  clusters::RunClusters to_run_clusters() const;
+
+  // huemesh/shape/skeleton.hpp: skeleton::to_skeleton.
+  //
+  // The skeleton: every pixel that is the middle of its shortest straight run (horizontal,
+  // vertical or diagonal) and either lies off the boundary or is one pixel thin, without the
+  // isolated ones; beside it the stroke widths (shortest run lengths) of its pixels, in row
+  // order. Fatal: "image too large: width=<width>, height=<height>" above 65535 either way.
+  std::pair<BinaryImage, SampleStat> to_skeleton() const;
+
+  // huemesh/image/binary_image_set.hpp: the set operations and scores of the same names, with
+  // their contracts and fatal errors.
+  //
+  // a exclusive-or b, a or b, a and b; the result has a's width and height and a's bit count
+  // rounded up to a multiple of 8. Fatal: the size assertions for images of different sizes.
+  static BinaryImage diff(const BinaryImage& a, const BinaryImage& b);
+  static BinaryImage union_(const BinaryImage& a, const BinaryImage& b);
+  static BinaryImage intersect(const BinaryImage& a, const BinaryImage& b);
+  // The number of bits set in diff(a, b), without building it.
+  static std::size_t diff_and_count(const BinaryImage& a, const BinaryImage& b);
+  // Every set pixel stamped with a disc of diameter s, in an image s larger each way.
+  BinaryImage stroke(std::uint32_t s) const;
+  // How much the image's 4-connected shapes weigh against a reference area.
+  std::size_t significance(std::size_t reference_area, std::uint32_t threshold) const;
+  // significance of diff(a, b) against a's area.
+  static std::uint32_t clustered_diff(const BinaryImage& a, const BinaryImage& b);
 };
 
 }  // namespace huemesh

@@ -35,6 +35,10 @@ struct ColorImage {
   Color sample_pixel_at(float x, float y) const;
   std::optional<Color> sample_pixel_at_safe(float x, float y) const;
 
+  // Whether the pixel bytes hold all width * height pixels, so that loops over them may read
+  // unchecked (width * height wraps like the unsigned arithmetic it is).
+  bool pixels_cover_size() const noexcept { return pixels.size() / 4 >= width * height; }
+
   // The pixel with byte offset index * 4, unchecked: for loops that proved their bounds.
   Color pixel_unchecked(std::size_t index) const noexcept {
     const std::uint8_t* p = pixels.data() + index * 4;
@@ -47,7 +51,7 @@ struct ColorImage {
   BinaryImage to_binary_image(Pred&& pred) const {
     BinaryImage out = BinaryImage::new_w_h(width, height);
     const std::size_t n = width * height;
-    if (pixels.size() / 4 < n) {
+    if (!pixels_cover_size()) {
       // Bytes missing for the declared size: visit through the checked accessor so that the
       // first missing pixel raises the bounds error.
       for (std::size_t y = 0; y < height; ++y) {

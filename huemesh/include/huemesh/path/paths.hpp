@@ -41,28 +41,33 @@ struct Path {
     return out;
   }
 
-  // The walked outline of the shape that holds the image's first boundary pixel: the start
-  // corner, every corner where the outline turns, and the start corner again; empty for an image
-  // with no set pixel. Integer paths only.
+  // The members below are each defined in the source file of their stage: path/walker.cpp,
+  // path/simplify.cpp, path/smooth.cpp and path/reduce.cpp.
+  //
+  // walker.cpp: the walked outline of the shape that holds the image's first boundary pixel:
+  // the start corner, every corner where the outline turns, and the start corner again; empty
+  // for an image with no set pixel. Integer paths only.
   // Fatal (src/path/walker): "no way to go?", and the step-limit error "STUCK: shape should be
   // broken down first without diagonally connected component".
   static Path<std::int32_t> image_to_path_baseline(const BinaryImage& image, bool clockwise);
-  // The baseline outline, simplified when mode is PathMode::Polygon. Integer paths only.
+  // simplify.cpp: the baseline outline, simplified when mode is PathMode::Polygon. Integer paths
+  // only.
   static Path<std::int32_t> image_to_path(const BinaryImage& image, bool clockwise, PathMode mode);
 
-  // Staircase removal, then penalty reduction; clockwise is the walking direction. Integer
-  // paths only.
+  // simplify.cpp: staircase removal, then penalty reduction; clockwise is the walking
+  // direction. Integer paths only.
   Path<std::int32_t> simplify(bool clockwise) const;
 
-  // Subdivision smoothing that keeps corners (both flavours).
+  // smooth.cpp: subdivision smoothing that keeps corners (both flavours).
   // Fatal: "assertion failed: max_iterations > 0".
   Path<double> smooth(double corner_threshold, double outset_divisor, double max_segment_length,
                       std::size_t max_iterations) const;
 
-  // The closed outline thinned at the tolerance (huemesh/path/reduce.hpp) piecewise between its
-  // extreme points (first smallest x; last smallest y, largest x, largest y), so those points
-  // stay; the result starts and ends at the first of them in path order. Absent when both
-  // extents are below the tolerance or fewer than 4 points remain. Both flavours.
+  // reduce.cpp: the closed outline thinned at the tolerance (huemesh/path/reduce.hpp)
+  // piecewise between its extreme points (first smallest x; last smallest y, largest x, largest
+  // y), so those points stay; the result starts and ends at the first of them in path order.
+  // Absent when both extents are below the tolerance or fewer than 4 points remain. Both
+  // flavours.
   // Fatal (src/path/reduce): the index error for an empty path; "assertion failed:
   // self.path[0] == self.path[self.path.len() - 1]" for an open one.
   std::optional<Path> reduce(double tolerance) const;

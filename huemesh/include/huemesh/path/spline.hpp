@@ -40,8 +40,11 @@ struct Spline {
   void append_svg_string(std::string& out, bool close, PointF64 offset,
                          std::optional<std::uint32_t> precision) const;
 
+  // The fitting (path/spline_fit.cpp); the rest is spline.cpp's.
+  //
   // The closed spline of the outline of the image's first shape: walked, simplified, smoothed,
-  // cut at splice points and fitted.
+  // cut at splice points and fitted. The trace module (huemesh/trace.hpp) calls it with its
+  // TraceSettings and an outset divisor of 8.
   static Spline from_image(const BinaryImage& image, bool clockwise, double corner_threshold,
                            double outset_divisor, double max_segment_length,
                            std::size_t max_iterations, double splice_threshold);

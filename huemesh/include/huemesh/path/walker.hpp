@@ -13,6 +13,22 @@ namespace huemesh {
 
 class PathWalker {
  public:
+  // The eight step directions, clockwise from up on screen (y grows downward), as the numbers
+  // that dir_vec and side_vecs take. The walk itself moves only along pixel edges, in the four
+  // even directions.
+  enum Direction : std::uint32_t {
+    kUp = 0,
+    kUpRight = 1,
+    kRight = 2,
+    kDownRight = 3,
+    kDown = 4,
+    kDownLeft = 5,
+    kLeft = 6,
+    kUpLeft = 7,
+  };
+  // One past the last direction: no direction found yet.
+  static constexpr std::uint32_t kDirectionCount = 8;
+
   // A walker over image (which must outlive it) that starts and ends at corner start.
   PathWalker(const BinaryImage& image, PointI32 start, bool clockwise);
 
@@ -22,10 +38,11 @@ class PathWalker {
   // unit moves than step_limit allows (a walk that never returns to its start).
   std::optional<PointI32> next();
 
-  // Fatal: "bad dir <n>" for a direction of 8 or more.
+  // The unit step of direction. Fatal: "bad dir <n>" for a direction of 8 or more.
   static PointI32 dir_vec(std::uint32_t direction);
   static PointI32 ahead_of(PointI32 point, std::uint32_t direction);
-  // Fatal: "bad dir <n>" for any direction but 0, 2, 4 or 6.
+  // The offsets from a corner of the two pixels beside the edge leaving it in direction.
+  // Fatal: "bad dir <n>" for any direction but kUp, kRight, kDown or kLeft.
   static std::pair<PointI32, PointI32> side_vecs(std::uint32_t direction);
   // Set pixels up, right, down and left of point.
   std::size_t count_neighbours_for(PointI32 point) const;

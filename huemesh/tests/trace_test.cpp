@@ -18,6 +18,14 @@ constexpr double kLength = 4.0;
 constexpr std::size_t kIterations = 10;
 constexpr double kSplice = 45.0 * std::numbers::pi / 180.0;
 
+constexpr trace::TraceSettings settings_of(PathMode mode) {
+  return {.mode = mode,
+          .corner_threshold = kCorner,
+          .length_threshold = kLength,
+          .max_iterations = kIterations,
+          .splice_threshold = kSplice};
+}
+
 BinaryImage image_of(std::initializer_list<const char*> rows) {
   std::string text;
   for (const char* row : rows) text += std::string(row) + "\n";
@@ -37,7 +45,7 @@ Cluster cluster_of(const BinaryImage& image, PointI32 at) {
 }
 
 CompoundPath trace(const Cluster& cluster, PathMode mode) {
-  return cluster.to_compound_path(mode, kCorner, kLength, kIterations, kSplice);
+  return cluster.to_compound_path(settings_of(mode));
 }
 
 PathI32 path_of(std::initializer_list<PointI32> points) {
@@ -131,8 +139,7 @@ TEST(TraceCluster, CompoundPathOfTheClusterIsThatOfItsImageAtItsCorner) {
   const Cluster ring = cluster_of(kRing, {-4, 9});
   for (const PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
     EXPECT_EQ(trace(ring, mode),
-              Cluster::image_to_compound_path({-4, 9}, kRing, mode, kCorner, kLength, kIterations,
-                                              kSplice));
+              Cluster::image_to_compound_path({-4, 9}, kRing, settings_of(mode)));
   }
 }
 
@@ -153,7 +160,7 @@ TEST(TraceCluster, TwoCornerPolygonsGiveOneOpenCurve) {
   const BinaryImage bar = image_of({"**"});
   ASSERT_EQ(PathI32::image_to_path(bar, true, PathMode::Polygon),
             path_of({{0, 0}, {2, 1}, {0, 0}}));
-  EXPECT_EQ(Cluster::image_to_splines(bar, kCorner, kLength, kIterations, kSplice),
+  EXPECT_EQ(Cluster::image_to_splines(bar, settings_of(PathMode::Spline)),
             (std::vector<Spline>{Spline{{{0, 0}, {2, 1}, {2, 1}, {2, 1}}}}));
 }
 
@@ -162,7 +169,7 @@ TEST(TraceCluster, NarrowShapesGiveNoSpline) {
   for (const BinaryImage& image :
        {image_of({"*"}), image_of({"*", "*"}), image_of({"*", "*", "*"})}) {
     SCOPED_TRACE(image.to_string());
-    EXPECT_TRUE(Cluster::image_to_splines(image, kCorner, kLength, kIterations, kSplice).empty());
+    EXPECT_TRUE(Cluster::image_to_splines(image, settings_of(PathMode::Spline)).empty());
     EXPECT_EQ(Cluster::image_to_paths(image, PathMode::Polygon).size(), 1u);
   }
 }
@@ -261,9 +268,9 @@ TEST(TraceCluster, RandomShapesGiveClosedFiniteOutlinesWithHolesInside) {
 namespace huemesh::clusters {
 namespace {
 
-// The hole split as the rules state it: every region of the negative image that does not reach
-// the border is a hole, in the order to_clusters lists the regions.
-std::vector<PathI32> paths_by_the_rules(const BinaryImage& image, PathMode mode) {
+// The plain hole split: every region of the negative image that does not reach the border is a
+// hole, in the order to_clusters lists the regions, each region as a list of its pixels.
+std::vector<PathI32> plain_hole_split_paths(const BinaryImage& image, PathMode mode) {
   std::vector<std::pair<BinaryImage, PointI32>> outlines{{image, {0, 0}}};
   const auto w = static_cast<std::int32_t>(image.width);
   const auto h = static_cast<std::int32_t>(image.height);
@@ -317,9 +324,9 @@ void close_corner_contacts(BinaryImage& image) {
 }
 
 // Mazes, nested rings and holes within holes: the holes, their order and their outlines are
-// those of the rules. Most images have their corner contacts closed, so that every outline can
+// those of the plain hole split. Most images have their corner contacts closed, so that every outline can
 // be walked; the rest keep them (diagonal gaps, and walks that end in the step limit alike).
-TEST(TraceCluster, HoleSplitFollowsTheRules) {
+TEST(TraceCluster, HoleSplitAgreesWithThePlainVersion) {
   std::mt19937 rng(77);
   std::size_t holes = 0;
   for (int trial = 0; trial < 360; ++trial) {
@@ -338,7 +345,7 @@ TEST(TraceCluster, HoleSplitFollowsTheRules) {
     }
     if (!raw) close_corner_contacts(image);
     for (const PathMode mode : {PathMode::None, PathMode::Polygon}) {
-      const std::string expected = outcome([&] { return paths_by_the_rules(image, mode); });
+      const std::string expected = outcome([&] { return plain_hole_split_paths(image, mode); });
       EXPECT_EQ(outcome([&] { return Cluster::image_to_paths(image, mode); }), expected)
           << image.to_string();
       const auto lines = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n'));

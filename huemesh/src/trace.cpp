@@ -1,5 +1,6 @@
 // Tracing one shape into a compound path: its outline, and the outline of every hole it
 // encloses, walked in opposite directions.
+#include "huemesh/trace.hpp"
 
 #include <cstdint>
 #include <span>
@@ -10,10 +11,13 @@
 #include "huemesh/fatal.hpp"
 #include "image/bit_fill.hpp"
 
-namespace huemesh::clusters {
+namespace huemesh::trace {
 namespace {
 
-[[maybe_unused]] constexpr const char* kSource = "src/clusters";
+using clusters::Cluster;
+using clusters::Clusters;
+using clusters::Run;
+using clusters::RunClusters;
 
 // Curves bulge outward by an eighth of the distance between a segment's midpoint and that of
 // its neighbours.
@@ -91,23 +95,11 @@ std::vector<Outline> split_holes(const BinaryImage& image) {
 
 }  // namespace
 
-CompoundPath Cluster::to_compound_path(PathMode mode, double corner_threshold,
-                                       double length_threshold, std::size_t max_iterations,
-                                       double splice_threshold) const {
-  const BinaryImage image = to_binary_image();
-  return image_to_compound_path({rect.left, rect.top}, image, mode, corner_threshold,
-                                length_threshold, max_iterations, splice_threshold);
-}
-
-CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage& image,
-                                             PathMode mode, double corner_threshold,
-                                             double length_threshold,
-                                             std::size_t max_iterations,
-                                             double splice_threshold) {
+CompoundPath to_compound_path(PointI32 offset, const BinaryImage& image,
+                              const TraceSettings& settings) {
   CompoundPath compound;
-  if (mode == PathMode::Spline) {
-    std::vector<Spline> splines = image_to_splines(image, corner_threshold, length_threshold,
-                                                   max_iterations, splice_threshold);
+  if (settings.mode == PathMode::Spline) {
+    std::vector<Spline> splines = image_to_splines(image, settings);
     compound.elements.reserve(splines.size());
     const PointF64 shift = to_point_f64(offset);
     for (Spline& spline : splines) {
@@ -115,7 +107,7 @@ CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage&
       compound.add_spline(std::move(spline));
     }
   } else {
-    std::vector<PathI32> paths = image_to_paths(image, mode);
+    std::vector<PathI32> paths = image_to_paths(image, settings.mode);
     compound.elements.reserve(paths.size());
     for (PathI32& path : paths) {
       path.offset(offset);
@@ -125,7 +117,7 @@ CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage&
   return compound;
 }
 
-std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathMode mode) {
+std::vector<PathI32> image_to_paths(const BinaryImage& image, PathMode mode) {
   const std::vector<Outline> outlines = split_holes(image);
   std::vector<PathI32> paths;
   paths.reserve(outlines.size());
@@ -139,17 +131,14 @@ std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathMode 
   return paths;
 }
 
-std::vector<Spline> Cluster::image_to_splines(const BinaryImage& image, double corner_threshold,
-                                              double length_threshold,
-                                              std::size_t max_iterations,
-                                              double splice_threshold) {
+std::vector<Spline> image_to_splines(const BinaryImage& image, const TraceSettings& settings) {
   const std::vector<Outline> outlines = split_holes(image);
   std::vector<Spline> splines;
   splines.reserve(outlines.size());
   for (std::size_t k = 0; k < outlines.size(); ++k) {
-    Spline spline = Spline::from_image(outlines[k].image, k == 0, corner_threshold,
-                                       kOutsetDivisor, length_threshold, max_iterations,
-                                       splice_threshold);
+    Spline spline = Spline::from_image(outlines[k].image, k == 0, settings.corner_threshold,
+                                       kOutsetDivisor, settings.length_threshold,
+                                       settings.max_iterations, settings.splice_threshold);
     // Fewer than 4 points hold no curve: a polygon of fewer than three corners.
     if (spline.len() < 4) continue;
     const PointF64 shift = to_point_f64(outlines[k].offset);
@@ -159,4 +148,4 @@ std::vector<Spline> Cluster::image_to_splines(const BinaryImage& image, double c
   return splines;
 }
 
-}  // namespace huemesh::clusters
+}  // namespace huemesh::trace
