@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "decode/decode.hpp"
@@ -14,6 +15,18 @@
 namespace lineweave::decode::detail {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// The eight bytes every PNG file starts with (also the mark of a PNG entry inside an ICO file).
+inline constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+
+// True when bytes start with prefix.
+inline bool starts_with(Bytes bytes, std::string_view prefix) {
+  if (bytes.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(prefix[i])) return false;
+  }
+  return true;
+}
 
 // The largest picture the intake accepts, in pixels. Larger declared sizes fail before anything
 // of their size is allocated.

@@ -1,7 +1,6 @@
 // ICO: the largest entry (most pixels, then most bits a pixel; the first of equals), stored as a
 // PNG or as a device-independent bitmap with its transparency mask.
 
-#include <cstring>
 #include <vector>
 
 #include "decode/formats.hpp"
@@ -135,8 +134,7 @@ std::optional<RgbaImage> decode_ico(Bytes bytes) {
   }
   if (best->offset > bytes.size() || best->size > bytes.size() - best->offset) return std::nullopt;
   const Bytes data = bytes.subspan(best->offset, best->size);
-  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0) return decode_png(data);
+  if (starts_with(data, kPngSignature)) return decode_png(data);
   return decode_dib(data);
 }
 
