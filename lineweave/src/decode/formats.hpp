@@ -77,22 +77,20 @@ class ByteReader {
     if (remaining() < 1) return std::nullopt;
     return bytes_[pos_++];
   }
-  std::optional<std::uint16_t> u16le() { return uint_le<std::uint16_t, 2>(); }
-  std::optional<std::uint32_t> u32le() { return uint_le<std::uint32_t, 4>(); }
-  std::optional<std::uint32_t> u32be() {
-    if (remaining() < 4) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | bytes_[pos_ + i];
-    pos_ += 4;
-    return v;
-  }
+  std::optional<std::uint16_t> u16le() { return uint_of<std::uint16_t, 2, false>(); }
+  std::optional<std::uint32_t> u32le() { return uint_of<std::uint32_t, 4, false>(); }
+  std::optional<std::uint32_t> u32be() { return uint_of<std::uint32_t, 4, true>(); }
 
  private:
-  template <class T, int N>
-  std::optional<T> uint_le() {
+  // N bytes as an unsigned number, most significant byte first when big_endian.
+  template <class T, std::size_t N, bool big_endian>
+  std::optional<T> uint_of() {
     if (remaining() < N) return std::nullopt;
     T v = 0;
-    for (int i = N - 1; i >= 0; --i) v = static_cast<T>((v << 8) | bytes_[pos_ + i]);
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint8_t byte = bytes_[pos_ + (big_endian ? i : N - 1 - i)];
+      v = static_cast<T>((v << 8) | byte);
+    }
     pos_ += N;
     return v;
   }
