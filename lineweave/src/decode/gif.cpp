@@ -105,8 +105,11 @@ std::optional<RgbaImage> read_first_frame(GifFileType* gif, int transparent) {
   const std::uint64_t top = static_cast<std::uint64_t>(desc.Top);
   const std::uint64_t frame_w = static_cast<std::uint64_t>(desc.Width);
   const std::uint64_t frame_h = static_cast<std::uint64_t>(desc.Height);
-  const std::uint64_t width = std::max<std::uint64_t>(gif->SWidth, left + frame_w);
-  const std::uint64_t height = std::max<std::uint64_t>(gif->SHeight, top + frame_h);
+  // The library reads the screen's sides as 16-bit numbers, never negative.
+  const auto screen_w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+  const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+  const std::uint64_t width = std::max(screen_w, left + frame_w);
+  const std::uint64_t height = std::max(screen_h, top + frame_h);
   if (!within_pixel_limit(width, height) ||
       !data_can_hold(width * height, data_bytes, kLzwMaxPixelsPerByte)) {
     return std::nullopt;
