@@ -137,30 +137,6 @@ bool head_can_decode(Format format, detail::Bytes head) {
   return false;
 }
 
-// How many bytes of a file of `size` bytes starting with `head` the decoder can use at most,
-// from the picture size its header declares; 0 when that size is beyond the pixel limit (the
-// decoder would refuse it). Where the header sits further in or the data is compressed, the
-// whole file.
-std::uint64_t usable_bytes(Format format, detail::Bytes head, std::uint64_t size) {
-  const auto be32 = [&head](std::size_t at) {
-    return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
-           (std::uint32_t{head[at + 2]} << 8) | std::uint32_t{head[at + 3]};
-  };
-  // A PNG's first chunk is its header.
-  if (format == Format::Png && head.size() >= 24 &&
-      detail::starts_with(head.subspan(12), "IHDR"sv)) {
-    return detail::within_pixel_limit(be32(16), be32(20)) ? size : 0;
-  }
-  if (format == Format::Farbfeld && head.size() >= 16) {
-    const std::uint32_t width = be32(8);
-    const std::uint32_t height = be32(12);
-    if (!detail::within_pixel_limit(width, height)) return 0;
-    // 16 header bytes, then 8 bytes a pixel; nothing after them is ever read.
-    return std::min(size, 16 + std::uint64_t{width} * height * 8);
-  }
-  return size;
-}
-
 // Reads up to data.size() bytes at offset; false when the system refuses or the file ends early.
 bool read_at(int fd, std::span<std::uint8_t> data, std::uint64_t offset) {
   std::size_t done = 0;
@@ -172,6 +148,46 @@ bool read_at(int fd, std::span<std::uint8_t> data, std::uint64_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// How many bytes of a file of `size` bytes starting with `head` a decoder of the format can use,
+// as far as the header shows without reading much: 0 when the declared picture is beyond the
+// pixel limit or the file's structure is already broken (the decoder would refuse it), fewer
+// than `size` where nothing after the declared data is ever read, else `size`.
+std::uint64_t usable_bytes(int fd, Format format, detail::Bytes head, std::uint64_t size) {
+  const auto be32 = [](detail::Bytes b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+  };
+  if (format == Format::Farbfeld && head.size() >= 16) {
+    const std::uint32_t width = be32(head, 8);
+    const std::uint32_t height = be32(head, 12);
+    if (!detail::within_pixel_limit(width, height)) return 0;
+    // 16 header bytes, then 8 bytes a pixel; nothing after them is ever read.
+    return std::min(size, 16 + std::uint64_t{width} * height * 8);
+  }
+  if (format != Format::Png || head.size() < 24) return size;
+  // A PNG's first chunk is its header; then its chunks follow one another, each a length, a
+  // type of four letters, the data and a CRC. The first few chunk headers are read on their own
+  // (a file of zeros after a valid header fails at once); the rest is left to the decoder.
+  if (!detail::starts_with(head.subspan(12), "IHDR"sv) ||
+      !detail::within_pixel_limit(be32(head, 16), be32(head, 20))) {
+    return 0;
+  }
+  constexpr int kChunksLookedAt = 64;
+  std::uint64_t at = 8;
+  for (int i = 0; i < kChunksLookedAt && at < size; ++i) {
+    std::array<std::uint8_t, 8> chunk{};
+    if (size - at < chunk.size() || !read_at(fd, chunk, at)) return 0;
+    const std::uint64_t length = be32(chunk, 0);
+    const bool letters = std::all_of(chunk.begin() + 4, chunk.end(), [](std::uint8_t c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (!letters || length + 12 > size - at) return 0;
+    at += length + 12;
+    if (detail::starts_with(detail::Bytes(chunk).subspan(4), "IEND"sv)) return at;
+  }
+  return size;
 }
 
 // The contents of a regular file as far as a decoder of the format can use them; absent when it
@@ -193,14 +209,12 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path, Form
   std::vector<std::uint8_t> data(
       static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes)));
   if (!read_at(fd, data, 0) || !head_can_decode(format, data)) return std::nullopt;
-  const std::uint64_t usable = usable_bytes(format, data, size);
+  const std::uint64_t usable = usable_bytes(fd, format, data, size);
   if (usable == 0) return std::nullopt;
   if (usable > SIZE_MAX) throw std::bad_alloc();
   const std::size_t head = data.size();
-  if (usable > head) {
-    data.resize(static_cast<std::size_t>(usable));
-    if (!read_at(fd, std::span(data).subspan(head), head)) return std::nullopt;
-  }
+  data.resize(static_cast<std::size_t>(usable));
+  if (usable > head && !read_at(fd, std::span(data).subspan(head), head)) return std::nullopt;
   return data;
 }
 

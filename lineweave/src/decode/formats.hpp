@@ -29,8 +29,14 @@ inline bool starts_with(Bytes bytes, std::string_view prefix) {
 }
 
 // The largest picture the intake accepts, in pixels. Larger declared sizes fail before anything
-// of their size is allocated.
+// of their size is allocated. The fuzz build lowers it (LINEWEAVE_DECODE_MAX_PIXELS), so that a
+// memory limit of a few hundred megabytes tells an input that costs more than its size allows
+// from a legitimately large picture.
+#ifdef LINEWEAVE_DECODE_MAX_PIXELS
+inline constexpr std::uint64_t kMaxPixels = LINEWEAVE_DECODE_MAX_PIXELS;
+#else
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+#endif
 
 // True when neither side is zero and width × height is at most kMaxPixels (without
 // overflowing).

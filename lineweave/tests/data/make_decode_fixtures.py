@@ -331,9 +331,10 @@ def make_hostile():
         (256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 16), (259, 3, 1, 8),
         (262, 3, 1, 2), (273, 4, 1, "strip"), (277, 3, 1, 1), (278, 4, 1, 16384),
         (279, 4, 1, len(strip))], [("strip", strip)]))
-    # A 1 x 1 PNG with a private chunk declaring 2^31 bytes in a file of about 100.
+    # A 1 x 1 PNG with a text chunk declaring 2^31 - 1 bytes in a file of 81: the PNG library
+    # allocated and cleared its length before it found the data missing.
     ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
-    huge = struct.pack(">I", 1 << 31) + b"prIv" + bytes(40)
+    huge = struct.pack(">I", (1 << 31) - 1) + b"tEXt" + bytes(40)
     write("regression_png_chunk_beyond_data.png", b"\x89PNG\r\n\x1a\n" +
           png_chunk(b"IHDR", ihdr) + huge)
     # A 4000 x 4000 logical screen with a 1 x 1 frame, padded by a comment of about 1 KB.
