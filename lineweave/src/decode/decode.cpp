@@ -124,7 +124,8 @@ bool head_can_decode(Format format, detail::Bytes head) {
     case Format::Jpeg: return starts_with(head, "\xff\xd8"sv);
     case Format::Gif: return starts_with(head, "GIF"sv);
     case Format::WebP: return true;
-    case Format::Pnm: return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+    case Format::Pnm:
+      return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
     case Format::Tiff: return starts_with(head, "II"sv) || starts_with(head, "MM"sv);
     case Format::Tga: return true;
     case Format::Dds: return starts_with(head, "DDS "sv);
