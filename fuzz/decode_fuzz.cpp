@@ -4,7 +4,9 @@
 //             format, any other falls back to the leading bytes;
 //   32 to 255 no word: the format comes from the leading bytes.
 // The rest is the encoded picture. A run ends in a picture or in the decode failure; the picture
-// must hold width * height pixels and fit the intake's limit.
+// must hold width * height pixels and fit the intake's limit. The fuzz build lowers that limit to
+// 2^24 pixels and scripts/fuzz.sh runs this target under a memory limit of a few hundred
+// megabytes, so an input that allocates more than a picture of that limit is reported.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<lineweave::decode::RgbaImage> image = lineweave::decode::decode_bytes(bytes, word);
   if (image) {
     if (image->width == 0 || image->height == 0) std::abort();
-    if (image->height > (std::size_t{1} << 28) / image->width) std::abort();
+#ifdef LINEWEAVE_DECODE_MAX_PIXELS
+    constexpr std::size_t kMaxPixels = LINEWEAVE_DECODE_MAX_PIXELS;
+#else
+    constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
+#endif
+    if (image->height > kMaxPixels / image->width) std::abort();
     if (image->pixels.size() != image->width * image->height * 4) std::abort();
   }
   return 0;

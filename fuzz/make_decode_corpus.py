@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the seed corpus of decode_fuzz (fuzz/corpus/decode/) from the intake's test pictures:
-each file is the format's number (the order of decode::Format) followed by the picture."""
+"""Makes the seed corpus of decode_fuzz (fuzz/corpus/decode/) from the intake's test pictures,
+the hand-made hostile ones and those of the Pillow comparison (pillow_<name>) included: each
+file is the format's number (the order of decode::Format) followed by the picture."""
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -11,8 +12,9 @@ FORMATS = {"png": 0, "jpg": 1, "gif": 2, "webp": 3, "pbm": 4, "pgm": 4, "ppm": 4
 SKIP = {"bomb.png", "huge.png"}  # decode to nothing at once: no use as seeds
 
 TARGET.mkdir(parents=True, exist_ok=True)
-for path in sorted(SOURCE.iterdir()):
-    number = FORMATS.get(path.suffix[1:])
-    if number is None or path.name in SKIP or path.stat().st_size > 4096:
-        continue
-    (TARGET / path.name).write_bytes(bytes([number]) + path.read_bytes())
+for folder, prefix in ((SOURCE, ""), (SOURCE / "pillow", "pillow_")):
+    for path in sorted(folder.iterdir()):
+        number = FORMATS.get(path.suffix[1:])
+        if number is None or path.name in SKIP or path.stat().st_size > 4096:
+            continue
+        (TARGET / (prefix + path.name)).write_bytes(bytes([number]) + path.read_bytes())

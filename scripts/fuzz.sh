@@ -40,15 +40,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # One target: a bounded run from a working copy of its corpus. A single input may take at
 # most 10 seconds (a hang otherwise) and allocate at most 2 GB at once; the process at most 4 GB.
+# The intake (decode) runs with the limits its regression tests use for hostile files: at most
+# 400 MB at once (its pixel limit is lowered to 2^24 in this build, 64 MB of pixels), so a file
+# whose cost its size does not allow is a finding.
 run_one() {
   local name="$1"
+  local malloc_limit=2048
+  [[ "$name" == decode ]] && malloc_limit=400
   local work="$build/corpus/$name"
   local findings="$build/findings/$name"
   local log="$build/logs/$name.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   local seeds=("fuzz/corpus/$name")
   [[ -d "fuzz/regressions/$name" ]] && seeds+=("fuzz/regressions/$name")
-  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  if "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb="$malloc_limit" \
       -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
       "$work" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz: $name: nothing found in ${seconds}s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"

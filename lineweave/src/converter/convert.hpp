@@ -26,9 +26,10 @@ std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
                                               const ConvertOptions& options);
 
 // The file pipeline: decodes input_path (format from its extension), converts it and writes the
-// document to output_path, creating the file only after the conversion succeeded. Returns the
-// failure, if any: "No image file found at specified input path", "Cannot create output file.",
-// or the failure of convert.
+// document to output_path, creating the file only once the whole document text exists, so that a
+// call that fails (a failed conversion, or a fatal error while the text is made) leaves an
+// existing file untouched. Returns the failure, if any: "No image file found at specified
+// input path", "Cannot create output file.", or the failure of convert.
 // Fatal: "failed to write file." when a write into the output file is refused.
 std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,
                                                    const std::string& output_path,

@@ -1,6 +1,6 @@
 // The file pipeline: an image file in, an SVG file out. The output file is created only once the
-// conversion has succeeded, so a failed conversion leaves an existing file as it was; the
-// document then goes into it piece by piece with no buffer in between.
+// whole document text exists: writing the text can still fail (a path precision the number text
+// refuses), and a call that fails must leave an existing file exactly as it was.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +40,8 @@ std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path
 
   std::variant<SvgFile, ConvertFailure> result = convert(std::move(image), options);
   if (auto* failure = std::get_if<ConvertFailure>(&result)) return std::move(*failure);
-  const SvgFile& svg = std::get<SvgFile>(result);
+  const std::string text = std::get<SvgFile>(result).to_string();
+  result = ConvertFailure{};  // the paths are no longer needed while the file is written
 
   // A path with a NUL in it names no file the system can create.
   if (output_path.find('\0') != std::string::npos) {
@@ -48,7 +49,7 @@ std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path
   }
   const int fd = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ConvertFailure{"Cannot create output file."};
-  const bool written = svg.write_to([fd](std::string_view piece) { return write_all(fd, piece); });
+  const bool written = write_all(fd, text);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) huemesh::fatal("failed to write file.", kSource);
   return std::nullopt;

@@ -131,8 +131,8 @@ void decode_blocks(Kind kind, const std::uint8_t* in, RgbaImage& image) {
       std::uint32_t indices = 0;
       for (int k = 0; k < 4; ++k) indices |= std::uint32_t{colour_block[4 + k]} << (8 * k);
       for (int i = 0; i < 16; ++i) {
-        const std::size_t x = bx * 4 + i % 4;
-        const std::size_t y = by * 4 + i / 4;
+        const std::size_t x = bx * 4 + static_cast<std::size_t>(i % 4);
+        const std::size_t y = by * 4 + static_cast<std::size_t>(i / 4);
         if (x >= image.width || y >= image.height) continue;
         std::uint8_t* out = image.pixels.data() + (y * image.width + x) * 4;
         const std::uint8_t* c = colours[(indices >> (2 * i)) & 3];

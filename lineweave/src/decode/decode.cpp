@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 
 #include "decode/formats.hpp"
 #include "huemesh/huge_pages.hpp"
@@ -57,12 +59,6 @@ constexpr std::array<Word, 19> kWords{{
     {"avif", Format::Avif},
 }};
 
-bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
 using namespace std::string_view_literals;
 
 // Leading bytes in the order they are tested; the first match wins.
@@ -72,7 +68,7 @@ struct Signature {
 };
 
 constexpr std::array<Signature, 20> kSignatures{{
-    {"\x89PNG\r\n\x1a\n"sv, Format::Png},
+    {detail::kPngSignature, Format::Png},
     {"\xff\xd8\xff"sv, Format::Jpeg},
     {"GIF89a"sv, Format::Gif},
     {"GIF87a"sv, Format::Gif},
@@ -105,24 +101,108 @@ std::optional<std::string_view> extension_of(std::string_view path) {
   return name.substr(dot + 1);
 }
 
-// The whole contents of a regular file; absent when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The leading bytes without which the decoder of a format refuses any data: a file that lacks
+// them is refused before the rest of it is read. WebP (a bare bitstream decodes too) and TGA
+// have none; AVIF has no decoder, so no file of it is worth reading.
+bool head_can_decode(Format format, detail::Bytes head) {
+  using detail::starts_with;
+  switch (format) {
+    case Format::Png: return starts_with(head, detail::kPngSignature);
+    case Format::Jpeg: return starts_with(head, "\xff\xd8"sv);
+    case Format::Gif: return starts_with(head, "GIF"sv);
+    case Format::WebP: return true;
+    case Format::Pnm:
+      return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+    case Format::Tiff: return starts_with(head, "II"sv) || starts_with(head, "MM"sv);
+    case Format::Tga: return true;
+    case Format::Dds: return starts_with(head, "DDS "sv);
+    case Format::Bmp: return starts_with(head, "BM"sv);
+    case Format::Ico: return starts_with(head, "\x00\x00\x01\x00"sv);
+    case Format::Hdr: return starts_with(head, "#?"sv);
+    case Format::Farbfeld: return starts_with(head, "farbfeld"sv);
+    case Format::Avif: return false;
+  }
+  return false;
+}
+
+// Reads up to data.size() bytes at offset; false when the system refuses or the file ends early.
+bool read_at(int fd, std::span<std::uint8_t> data, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pread(fd, data.data() + done, data.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// How many bytes of a file of `size` bytes starting with `head` a decoder of the format can use,
+// as far as the header shows without reading much: 0 when the declared picture is beyond the
+// pixel limit or the file's structure is already broken (the decoder would refuse it), fewer
+// than `size` where nothing after the declared data is ever read, else `size`.
+std::uint64_t usable_bytes(int fd, Format format, detail::Bytes head, std::uint64_t size) {
+  const auto be32 = [](detail::Bytes b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+  };
+  if (format == Format::Farbfeld && head.size() >= 16) {
+    const std::uint32_t width = be32(head, 8);
+    const std::uint32_t height = be32(head, 12);
+    if (!detail::within_pixel_limit(width, height)) return 0;
+    // 16 header bytes, then 8 bytes a pixel; nothing after them is ever read.
+    return std::min(size, 16 + std::uint64_t{width} * height * 8);
+  }
+  if (format != Format::Png || head.size() < 24) return size;
+  // A PNG's first chunk is its header; then its chunks follow one another, each a length, a
+  // type of four letters, the data and a CRC. The first few chunk headers are read on their own
+  // (a file of zeros after a valid header fails at once); the rest is left to the decoder.
+  if (!detail::starts_with(head.subspan(12), "IHDR"sv) ||
+      !detail::within_pixel_limit(be32(head, 16), be32(head, 20))) {
+    return 0;
+  }
+  constexpr int kChunksLookedAt = 64;
+  std::uint64_t at = 8;
+  for (int i = 0; i < kChunksLookedAt && at < size; ++i) {
+    std::array<std::uint8_t, 8> chunk{};
+    if (size - at < chunk.size() || !read_at(fd, chunk, at)) return 0;
+    const std::uint64_t length = be32(chunk, 0);
+    const bool letters = std::all_of(chunk.begin() + 4, chunk.end(), [](std::uint8_t c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (!letters || length + 12 > size - at) return 0;
+    at += length + 12;
+    if (detail::starts_with(detail::Bytes(chunk).subspan(4), "IEND"sv)) return at;
+  }
+  return size;
+}
+
+// The contents of a regular file as far as a decoder of the format can use them; absent when it
+// cannot be opened or read, is not a regular file (a FIFO or a device could block or never end),
+// or its first bytes or declared picture size already rule it out.
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path, Format format) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // Not blocking, in case the path was replaced by a FIFO since; checked again below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(n);
-  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  constexpr std::size_t kHeadBytes = 24;
+  std::vector<std::uint8_t> data(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes)));
+  if (!read_at(fd, data, 0) || !head_can_decode(format, data)) return std::nullopt;
+  const std::uint64_t usable = usable_bytes(fd, format, data, size);
+  if (usable == 0) return std::nullopt;
+  if (usable > SIZE_MAX) throw std::bad_alloc();
+  const std::size_t head = data.size();
+  data.resize(static_cast<std::size_t>(usable));
+  if (usable > head && !read_at(fd, std::span(data).subspan(head), head)) return std::nullopt;
   return data;
 }
 
@@ -143,7 +223,7 @@ std::optional<Format> format_from_word(std::string_view word) {
 
 std::optional<Format> format_from_signature(std::span<const std::uint8_t> leading) {
   for (const Signature& s : kSignatures) {
-    if (starts_with(leading, s.prefix)) return s.format;
+    if (detail::starts_with(leading, s.prefix)) return s.format;
   }
   return std::nullopt;
 }
@@ -184,7 +264,7 @@ std::optional<RgbaImage> decode_file(const std::string& path) {
   if (!extension) return std::nullopt;
   const std::optional<Format> format = format_from_word(*extension);
   if (!format) return std::nullopt;
-  const std::optional<std::vector<std::uint8_t>> data = read_file(path);
+  const std::optional<std::vector<std::uint8_t>> data = read_file(path, *format);
   if (!data) return std::nullopt;
   return decode(*data, *format);
 }

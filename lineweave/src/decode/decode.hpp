@@ -31,7 +31,9 @@ std::optional<Format> format_from_signature(std::span<const std::uint8_t> leadin
 
 // Decodes a whole image of the given format and converts it to 8-bit RGBA. Absent when the data
 // does not decode, the format has no decoder (AVIF), the picture has no pixels or is larger than
-// the intake accepts (2^28 pixels), or its declared size is more than its data can hold.
+// the intake accepts (2^28 pixels), or its declared size is more than its data can hold (where
+// the format bounds how many pixels a byte can stand for), or a progressive JPEG has more than
+// 100 scans.
 std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes, Format format);
 
 // The intake of encoded bytes: the format a known word names, and no look at the bytes; without
@@ -41,7 +43,11 @@ std::optional<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes,
                                       std::optional<std::string_view> word);
 
 // Reads the file at path and decodes it with the format its extension names; absent when the
-// file cannot be read, its extension names no format, or it does not decode.
+// file cannot be read, is not a regular file (a FIFO or a device, which could block or never
+// end), its extension names no format, or it does not decode. The first
+// bytes are looked at before the rest is read: a file whose leading bytes or declared picture
+// size the decoder would refuse is refused without reading it whole, and bytes that no decoder
+// would look at (after a PNG's last chunk, after a farbfeld picture's pixels) are not read.
 std::optional<RgbaImage> decode_file(const std::string& path);
 
 }  // namespace lineweave::decode

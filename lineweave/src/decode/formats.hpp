@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "decode/decode.hpp"
@@ -15,9 +16,27 @@ namespace lineweave::decode::detail {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// The eight bytes every PNG file starts with (also the mark of a PNG entry inside an ICO file).
+inline constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+
+// True when bytes start with prefix.
+inline bool starts_with(Bytes bytes, std::string_view prefix) {
+  if (bytes.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(prefix[i])) return false;
+  }
+  return true;
+}
+
 // The largest picture the intake accepts, in pixels. Larger declared sizes fail before anything
-// of their size is allocated.
+// of their size is allocated. The fuzz build lowers it (LINEWEAVE_DECODE_MAX_PIXELS), so that a
+// memory limit of a few hundred megabytes tells an input that costs more than its size allows
+// from a legitimately large picture.
+#ifdef LINEWEAVE_DECODE_MAX_PIXELS
+inline constexpr std::uint64_t kMaxPixels = LINEWEAVE_DECODE_MAX_PIXELS;
+#else
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+#endif
 
 // True when neither side is zero and width × height is at most kMaxPixels (without
 // overflowing).
@@ -59,22 +78,20 @@ class ByteReader {
     if (remaining() < 1) return std::nullopt;
     return bytes_[pos_++];
   }
-  std::optional<std::uint16_t> u16le() { return uint_le<std::uint16_t, 2>(); }
-  std::optional<std::uint32_t> u32le() { return uint_le<std::uint32_t, 4>(); }
-  std::optional<std::uint32_t> u32be() {
-    if (remaining() < 4) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | bytes_[pos_ + i];
-    pos_ += 4;
-    return v;
-  }
+  std::optional<std::uint16_t> u16le() { return uint_of<std::uint16_t, 2, false>(); }
+  std::optional<std::uint32_t> u32le() { return uint_of<std::uint32_t, 4, false>(); }
+  std::optional<std::uint32_t> u32be() { return uint_of<std::uint32_t, 4, true>(); }
 
  private:
-  template <class T, int N>
-  std::optional<T> uint_le() {
+  // N bytes as an unsigned number, most significant byte first when big_endian.
+  template <class T, std::size_t N, bool big_endian>
+  std::optional<T> uint_of() {
     if (remaining() < N) return std::nullopt;
     T v = 0;
-    for (int i = N - 1; i >= 0; --i) v = static_cast<T>((v << 8) | bytes_[pos_ + i]);
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint8_t byte = bytes_[pos_ + (big_endian ? i : N - 1 - i)];
+      v = static_cast<T>((v << 8) | byte);
+    }
     pos_ += N;
     return v;
   }

@@ -77,9 +77,25 @@ bool read_indices(GifFileType* gif, std::vector<GifByteType>& indices) {
   return true;
 }
 
-std::optional<RgbaImage> read_first_frame(GifFileType* gif, std::size_t input_size,
-                                          int transparent) {
+// The bytes of image data in the sub-blocks at the start of rest (as far as they go).
+std::uint64_t image_data_bytes(Bytes rest) {
+  std::uint64_t total = 0;
+  std::size_t pos = 0;
+  while (pos < rest.size() && rest[pos] != 0) {
+    const std::size_t n = std::min<std::size_t>(rest[pos], rest.size() - pos - 1);
+    total += n;
+    pos += 1 + n;
+  }
+  return total;
+}
+
+std::optional<RgbaImage> read_first_frame(GifFileType* gif, int transparent) {
   if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
+  // The library has read the frame's header and the code size; its compressed indices follow.
+  // Only they can describe pixels: comments and other extensions, however long, vouch for no
+  // screen size.
+  const auto* source = static_cast<const Source*>(gif->UserData);
+  const std::uint64_t data_bytes = image_data_bytes(source->bytes.subspan(source->pos));
   const GifImageDesc& desc = gif->Image;
   if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0) return std::nullopt;
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
@@ -89,10 +105,13 @@ std::optional<RgbaImage> read_first_frame(GifFileType* gif, std::size_t input_si
   const std::uint64_t top = static_cast<std::uint64_t>(desc.Top);
   const std::uint64_t frame_w = static_cast<std::uint64_t>(desc.Width);
   const std::uint64_t frame_h = static_cast<std::uint64_t>(desc.Height);
-  const std::uint64_t width = std::max<std::uint64_t>(gif->SWidth, left + frame_w);
-  const std::uint64_t height = std::max<std::uint64_t>(gif->SHeight, top + frame_h);
+  // The library reads the screen's sides as 16-bit numbers, never negative.
+  const auto screen_w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+  const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+  const std::uint64_t width = std::max(screen_w, left + frame_w);
+  const std::uint64_t height = std::max(screen_h, top + frame_h);
   if (!within_pixel_limit(width, height) ||
-      !data_can_hold(width * height, input_size, kLzwMaxPixelsPerByte)) {
+      !data_can_hold(width * height, data_bytes, kLzwMaxPixelsPerByte)) {
     return std::nullopt;
   }
   std::vector<GifByteType> indices;
@@ -128,7 +147,7 @@ std::optional<RgbaImage> decode_gif(Bytes bytes) {
     if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return std::nullopt;
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE:
-        return read_first_frame(gif.get(), bytes.size(), transparent);
+        return read_first_frame(gif.get(), transparent);
       case EXTENSION_RECORD_TYPE: {
         int code = 0;
         GifByteType* block = nullptr;

@@ -1,7 +1,6 @@
 // ICO: the largest entry (most pixels, then most bits a pixel; the first of equals), stored as a
 // PNG or as a device-independent bitmap with its transparency mask.
 
-#include <cstring>
 #include <vector>
 
 #include "decode/formats.hpp"
@@ -87,13 +86,13 @@ std::optional<RgbaImage> decode_dib(Bytes data) {
       out[3] = 255;
       if (bpp <= 8) {
         const unsigned shift = 8 - bpp - (x * bpp) % 8;
-        const std::size_t index = (row[x * bpp / 8] >> shift) & ((1u << bpp) - 1);
+        const std::size_t index = (unsigned{row[x * bpp / 8]} >> shift) & ((1u << bpp) - 1);
         if (index * 4 + 3 >= palette.size()) return std::nullopt;
         out[0] = palette[index * 4 + 2];
         out[1] = palette[index * 4 + 1];
         out[2] = palette[index * 4];
       } else if (bpp == 16) {
-        const unsigned v = row[x * 2] | row[x * 2 + 1] << 8;
+        const unsigned v = unsigned{row[x * 2]} | unsigned{row[x * 2 + 1]} << 8;
         for (int c = 0; c < 3; ++c) {
           const unsigned five = (v >> (10 - 5 * c)) & 31;
           out[c] = static_cast<std::uint8_t>((five << 3) | (five >> 2));
@@ -135,8 +134,7 @@ std::optional<RgbaImage> decode_ico(Bytes bytes) {
   }
   if (best->offset > bytes.size() || best->size > bytes.size() - best->offset) return std::nullopt;
   const Bytes data = bytes.subspan(best->offset, best->size);
-  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0) return decode_png(data);
+  if (starts_with(data, kPngSignature)) return decode_png(data);
   return decode_dib(data);
 }
 

@@ -18,7 +18,15 @@ namespace {
 
 // A Huffman-coded scan spends at least one bit on every 8 x 8 block of the full-resolution
 // component, so a picture needs at least one input byte per 512 pixels.
+// Arithmetic coding has no such floor: a flat picture of 2^28 pixels takes a few hundred bytes,
+// so those pictures are bounded only by the pixel limit.
 constexpr std::uint64_t kHuffmanMaxPixelsPerByte = 512;
+
+// Every scan of a progressive file is a pass over all the blocks of its components, however few
+// bytes it takes, so a file of tiny scans costs scans x pixels. Ordinary progressive files have
+// about ten scans; a file with more than this many is refused as the JPEG library's documentation
+// advises for untrusted input.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -33,9 +41,16 @@ void on_message(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error(cinfo);
 }
 
+// Called by the library between rows of input, so a scan beyond the limit ends the decoding as
+// soon as it starts.
+void on_progress(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) on_error(cinfo);
+}
+
 struct JpegState {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
+  jpeg_progress_mgr progress{};
   Bytes bytes;
   std::optional<RgbaImage> image;
   std::vector<std::uint8_t> cmyk_row;
@@ -88,6 +103,8 @@ bool read_jpeg(JpegState& state) {
   if (setjmp(state.errors.jump)) return false;
 
   jpeg_create_decompress(&cinfo);
+  state.progress.progress_monitor = on_progress;
+  cinfo.progress = &state.progress;
   jpeg_mem_src(&cinfo, state.bytes.data(), static_cast<unsigned long>(state.bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (!prepare_image(state)) return false;

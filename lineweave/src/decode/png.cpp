@@ -85,10 +85,26 @@ bool read_png(PngState& state) {
   return true;
 }
 
+// True when every chunk up to IEND fits in the data (its length, type, data and CRC). libpng
+// allocates (and clears) a chunk's declared length before it finds that the data ends early, so a
+// chunk claiming two gigabytes in a file of a hundred bytes is refused here first.
+bool chunks_fit(Bytes bytes) {
+  ByteReader r(bytes);
+  if (!r.skip(kPngSignature.size())) return false;
+  for (;;) {
+    const std::optional<std::uint32_t> length = r.u32be();
+    const std::optional<Bytes> type = r.take(4);
+    if (!length || !type) return false;
+    if (std::uint64_t{*length} + 4 > r.remaining()) return false;
+    if (starts_with(*type, "IEND")) return true;
+    r.skip(std::size_t{*length} + 4);
+  }
+}
+
 }  // namespace
 
 std::optional<RgbaImage> decode_png(Bytes bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::nullopt;
+  if (!starts_with(bytes, kPngSignature) || !chunks_fit(bytes)) return std::nullopt;
   PngState state;
   state.source = Source{bytes.data(), bytes.size(), 0};
   state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);

@@ -1,6 +1,6 @@
 // PNM: PBM, PGM and PPM in their text (P1 to P3) and binary (P4 to P6) forms, and PAM (P7).
-// Samples of any maxval become 8 bits: maxval 255 as stored, lower maxvals scaled up with
-// rounding, higher ones scaled to 16 bits and then cut to their high byte.
+// Samples of any maxval become 8 bits: maxval 255 as stored, maxval 65535 cut to the high byte,
+// every other maxval scaled with rounding.
 
 #include <array>
 #include <cstring>
@@ -81,11 +81,12 @@ struct Header {
   bool bitmap = false;       // P1 and P4: 1 is black
 };
 
+// A sample of 0..maxval as 8 bits, rounded to the nearest as the Netpbm tools scale; 16-bit
+// samples (maxval 65535) keep their high byte instead, like every other 16-bit format here.
 std::uint8_t scale(std::uint32_t v, std::uint32_t maxval) {
   if (maxval == 255) return static_cast<std::uint8_t>(v);
-  if (maxval < 255) return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
-  const std::uint32_t wide = maxval == 65535 ? v : (v * 65535u + maxval / 2) / maxval;
-  return static_cast<std::uint8_t>(wide >> 8);
+  if (maxval == 65535) return static_cast<std::uint8_t>(v >> 8);
+  return static_cast<std::uint8_t>((v * 255 + maxval / 2) / maxval);
 }
 
 bool set_depth(Header& h) {

@@ -2,43 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_ONLY_HDR
-#define STBI_NO_STDIO
-#define STBI_NO_FAILURE_STRINGS
-#define STBI_NO_THREAD_LOCALS
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace lineweave::decode::detail {
 namespace {
 
-// Feeds stb_image from memory through its callbacks, so that a read past the end is seen.
-// Past the end it is fed line feeds, never zeros: on zeros some of its loops never end (a
+std::uint8_t hdr_to_byte(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+}  // namespace
+
+// Past the end stb_image is fed line feeds, never zeros: on zeros some of its loops never end (a
 // run-length count of 0 in HDR data), while every loop of it ends on line feeds (an HDR header
 // line ends, a run is 10 long, every other loop is bounded by the picture's size).
-struct Source {
-  Bytes bytes;
-  std::size_t pos = 0;
-  bool overran = false;
-};
-
-int read_cb(void* user, char* out, int size) {
-  auto* source = static_cast<Source*>(user);
+int stb_read(void* user, char* out, int size) {
+  auto* source = static_cast<StbSource*>(user);
   const std::size_t want = static_cast<std::size_t>(std::max(size, 0));
   const std::size_t count = std::min(want, source->bytes.size() - source->pos);
   if (count > 0) {
@@ -52,8 +34,8 @@ int read_cb(void* user, char* out, int size) {
   return static_cast<int>(want);
 }
 
-void skip_cb(void* user, int n) {
-  auto* source = static_cast<Source*>(user);
+void stb_skip(void* user, int n) {
+  auto* source = static_cast<StbSource*>(user);
   if (n < 0) {
     source->pos = source->bytes.size();  // stb_image asks this only to give up
     return;
@@ -66,44 +48,18 @@ void skip_cb(void* user, int n) {
   source->pos += static_cast<std::size_t>(n);
 }
 
-int eof_cb(void* user) {
-  auto* source = static_cast<Source*>(user);
+int stb_eof(void* user) {
+  auto* source = static_cast<StbSource*>(user);
   return source->pos >= source->bytes.size() ? 1 : 0;
 }
 
-constexpr stbi_io_callbacks kCallbacks{read_cb, skip_cb, eof_cb};
-
-struct StbFree {
-  void operator()(void* p) const { stbi_image_free(p); }
-};
-
-bool info(Bytes bytes, StbFormat format, int* w, int* h) {
-  Source source{bytes};
-  stbi__context s;
-  stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&kCallbacks), &source);
-  int comp = 0;
-  switch (format) {
-    case StbFormat::Bmp: return stbi__bmp_info(&s, w, h, &comp) != 0;
-    case StbFormat::Tga: return stbi__tga_info(&s, w, h, &comp) != 0;
-    case StbFormat::Hdr: return stbi__hdr_info(&s, w, h, &comp) != 0;
-  }
-  return false;
-}
-
-std::uint8_t hdr_to_byte(float v) {
-  if (!(v > 0.0f)) return 0;  // also NaN
-  if (v >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
-}
-
-}  // namespace
-
-std::optional<RgbaImage> stb_decode(Bytes bytes, StbFormat format,
+std::optional<RgbaImage> stb_decode(Bytes bytes, const StbCodec& codec,
                                     std::uint64_t max_pixels_per_byte) {
   if (bytes.empty()) return std::nullopt;
   int w = 0;
   int h = 0;
-  if (!info(bytes, format, &w, &h) || w <= 0 || h <= 0) return std::nullopt;
+  StbSource header{bytes};
+  if (!codec.info(header, &w, &h) || w <= 0 || h <= 0) return std::nullopt;
   const auto width = static_cast<std::uint64_t>(w);
   const auto height = static_cast<std::uint64_t>(h);
   if (!within_pixel_limit(width, height) ||
@@ -111,25 +67,17 @@ std::optional<RgbaImage> stb_decode(Bytes bytes, StbFormat format,
     return std::nullopt;
   }
 
-  Source source{bytes};
-  stbi__context s;
-  stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&kCallbacks), &source);
-  stbi__result_info ri{};
+  StbSource source{bytes};
   int x = 0;
   int y = 0;
-  int comp = 0;
-  std::unique_ptr<void, StbFree> pixels;
-  switch (format) {
-    case StbFormat::Bmp: pixels.reset(stbi__bmp_load(&s, &x, &y, &comp, 4, &ri)); break;
-    case StbFormat::Tga: pixels.reset(stbi__tga_load(&s, &x, &y, &comp, 4, &ri)); break;
-    case StbFormat::Hdr: pixels.reset(stbi__hdr_load(&s, &x, &y, &comp, 4, &ri)); break;
-  }
+  const auto release = [&codec](void* p) { codec.release(p); };
+  std::unique_ptr<void, decltype(release)> pixels(codec.load(source, &x, &y), release);
   if (!pixels || source.overran || x != w || y != h) return std::nullopt;
 
   std::optional<RgbaImage> image = new_image(width, height);
   if (!image) return std::nullopt;
   const std::size_t n = image->pixels.size();
-  if (format == StbFormat::Hdr) {
+  if (codec.floats) {
     const auto* values = static_cast<const float*>(pixels.get());
     for (std::size_t i = 0; i < n; ++i) image->pixels[i] = hdr_to_byte(values[i]);
   } else {

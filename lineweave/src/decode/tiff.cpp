@@ -1,6 +1,7 @@
-// TIFF through libtiff, first page. Grey and RGB pictures of 8 or 16 bits a sample with their
-// samples side by side are converted here (16-bit samples keep their high byte, alpha is kept as
-// stored); every other kind goes through libtiff's own RGBA conversion.
+// TIFF through libtiff, first page. Grey and RGB pictures of 8 or 16 bits a sample, with their
+// samples side by side or in separate planes, are converted here (16-bit samples keep their high
+// byte, colours and alpha are kept as stored: libtiff's conversion would premultiply colours by
+// an unassociated alpha); every other kind goes through libtiff's own RGBA conversion.
 
 #include <tiffio.h>
 
@@ -66,6 +67,11 @@ struct Layout {
   std::uint16_t bits = 0;     // 8 or 16
   bool colour = false;        // RGB (else grey)
   bool alpha = false;         // the sample after the colour ones
+  bool separate = false;      // one plane per sample (else the samples of a pixel side by side)
+
+  // The samples of one pixel in a decoded strip or tile, and the number of planes.
+  std::size_t chunk_samples() const { return separate ? 1 : samples; }
+  std::uint16_t planes() const { return separate ? samples : 1; }
 };
 
 // The layout when this file converts the picture itself; absent for libtiff's conversion.
@@ -76,7 +82,11 @@ std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_
   const auto photometric = field_or<std::uint16_t>(tif, TIFFTAG_PHOTOMETRIC, 0xffff);
   const auto planar = field_or<std::uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   const auto format = field_or<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-  if (planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT) return std::nullopt;
+  if ((planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) ||
+      format != SAMPLEFORMAT_UINT) {
+    return std::nullopt;
+  }
+  layout.separate = planar == PLANARCONFIG_SEPARATE;
   if (layout.bits != 8 && layout.bits != 16) return std::nullopt;
   if (photometric == PHOTOMETRIC_MINISBLACK && layout.samples >= 1 && layout.samples <= 2) {
     layout.colour = false;
@@ -91,19 +101,32 @@ std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_
 }
 
 // Converts `rows` rows of `cols` pixels of decoded samples (rows `in_stride` bytes apart) into
-// the picture at (x0, y0).
-void put_samples(const Layout& layout, const std::uint8_t* in, std::size_t in_stride,
-                 std::size_t x0, std::size_t y0, std::size_t cols, std::size_t rows,
-                 RgbaImage& image) {
+// the picture at (x0, y0): all samples of each pixel, or with separate planes sample `plane`.
+void put_samples(const Layout& layout, std::uint16_t plane, const std::uint8_t* in,
+                 std::size_t in_stride, std::size_t x0, std::size_t y0, std::size_t cols,
+                 std::size_t rows, RgbaImage& image) {
   const std::size_t bytes = layout.bits / 8;
   // The high byte of a native-order 16-bit sample.
   const std::size_t high = (bytes == 2 && std::endian::native == std::endian::little) ? 1 : 0;
+  const std::size_t step = layout.chunk_samples() * bytes;
   for (std::size_t y = 0; y < rows; ++y) {
     const std::uint8_t* p = in + y * in_stride;
     std::uint8_t* out = image.pixels.data() + ((y0 + y) * image.width + x0) * 4;
-    for (std::size_t x = 0; x < cols; ++x, p += layout.samples * bytes, out += 4) {
+    for (std::size_t x = 0; x < cols; ++x, p += step, out += 4) {
       auto sample = [&](std::size_t s) { return p[s * bytes + high]; };
-      if (layout.colour) {
+      if (layout.separate) {
+        // Sample `plane` of the pixel; the first plane also sets the alpha of a picture without.
+        const std::uint8_t v = sample(0);
+        const std::uint16_t colours = layout.colour ? 3 : 1;
+        if (plane >= colours) {
+          out[3] = v;
+        } else if (layout.colour) {
+          out[plane] = v;
+        } else {
+          out[0] = out[1] = out[2] = v;
+        }
+        if (plane == 0 && !layout.alpha) out[3] = 255;
+      } else if (layout.colour) {
         out[0] = sample(0);
         out[1] = sample(1);
         out[2] = sample(2);
@@ -131,7 +154,21 @@ bool tiles_fit(TIFF* tif, std::uint32_t width, std::uint32_t height) {
   return tile_w <= limit(width) && tile_h <= limit(height);
 }
 
+// The most bytes that one byte of compressed data can stand for, for the compressions whose
+// ratio is bounded; absent for the others (CCITT fax, JPEG, LZMA, Zstandard, ...), where a few
+// bytes can legitimately stand for a whole picture and only the pixel limit applies.
+std::optional<std::uint64_t> max_expansion(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_PACKBITS: return 64;          // a two-byte run stands for 128 bytes
+    case COMPRESSION_LZW: return 4096;             // a code of 9 bits or more, at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;         // deflate's largest ratio
+    default: return std::nullopt;
+  }
+}
+
 bool read_direct(TIFF* tif, const Layout& layout, RgbaImage& image) {
+  const std::size_t pixel_bytes = layout.chunk_samples() * layout.bits / 8;
   if (TIFFIsTiled(tif)) {
     std::uint32_t tile_w = 0;
     std::uint32_t tile_h = 0;
@@ -140,16 +177,18 @@ bool read_direct(TIFF* tif, const Layout& layout, RgbaImage& image) {
       return false;
     }
     const tmsize_t tile_size = TIFFTileSize(tif);
-    const std::size_t stride = static_cast<std::size_t>(tile_w) * layout.samples * layout.bits / 8;
+    const std::size_t stride = static_cast<std::size_t>(tile_w) * pixel_bytes;
     if (tile_size <= 0 || static_cast<std::uint64_t>(tile_size) < stride * tile_h) return false;
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tile_size));
-    for (std::uint32_t y = 0; y < layout.height; y += tile_h) {
-      for (std::uint32_t x = 0; x < layout.width; x += tile_w) {
-        const ttile_t index = TIFFComputeTile(tif, x, y, 0, 0);
-        if (TIFFReadEncodedTile(tif, index, tile.data(), tile_size) < 0) return false;
-        const std::size_t cols = std::min(tile_w, layout.width - x);
-        const std::size_t rows = std::min(tile_h, layout.height - y);
-        put_samples(layout, tile.data(), stride, x, y, cols, rows, image);
+    for (std::uint16_t plane = 0; plane < layout.planes(); ++plane) {
+      for (std::uint32_t y = 0; y < layout.height; y += tile_h) {
+        for (std::uint32_t x = 0; x < layout.width; x += tile_w) {
+          const ttile_t index = TIFFComputeTile(tif, x, y, 0, plane);
+          if (TIFFReadEncodedTile(tif, index, tile.data(), tile_size) < 0) return false;
+          const std::size_t cols = std::min(tile_w, layout.width - x);
+          const std::size_t rows = std::min(tile_h, layout.height - y);
+          put_samples(layout, plane, tile.data(), stride, x, y, cols, rows, image);
+        }
       }
     }
     return true;
@@ -157,16 +196,18 @@ bool read_direct(TIFF* tif, const Layout& layout, RgbaImage& image) {
   const std::uint32_t rows_per_strip =
       std::min(field_or<std::uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, layout.height), layout.height);
   if (rows_per_strip == 0) return false;
-  const std::size_t stride = static_cast<std::size_t>(layout.width) * layout.samples * layout.bits / 8;
+  const std::size_t stride = static_cast<std::size_t>(layout.width) * pixel_bytes;
   if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != stride) return false;
   std::vector<std::uint8_t> strip(stride * rows_per_strip);
-  for (std::uint32_t y = 0; y < layout.height; y += rows_per_strip) {
-    const std::size_t rows = std::min(rows_per_strip, layout.height - y);
-    const tstrip_t index = TIFFComputeStrip(tif, y, 0);
-    const tmsize_t got = TIFFReadEncodedStrip(tif, index, strip.data(),
-                                              static_cast<tmsize_t>(stride * rows));
-    if (got < 0 || static_cast<std::size_t>(got) < stride * rows) return false;
-    put_samples(layout, strip.data(), stride, 0, y, layout.width, rows, image);
+  for (std::uint16_t plane = 0; plane < layout.planes(); ++plane) {
+    for (std::uint32_t y = 0; y < layout.height; y += rows_per_strip) {
+      const std::size_t rows = std::min(rows_per_strip, layout.height - y);
+      const tstrip_t index = TIFFComputeStrip(tif, y, plane);
+      const tmsize_t got = TIFFReadEncodedStrip(tif, index, strip.data(),
+                                                static_cast<tmsize_t>(stride * rows));
+      if (got < 0 || static_cast<std::size_t>(got) < stride * rows) return false;
+      put_samples(layout, plane, strip.data(), stride, 0, y, layout.width, rows, image);
+    }
   }
   return true;
 }
@@ -223,6 +264,11 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   if (compression == COMPRESSION_NONE) {
     const std::uint64_t row_bytes = (std::uint64_t{width} * samples * bits + 7) / 8;
     if (!data_can_hold(row_bytes * height, bytes.size(), 1)) return std::nullopt;
+  } else if (const std::optional<std::uint64_t> ratio = max_expansion(compression)) {
+    // At least one sample a pixel comes out of the decompression whatever the layout (even a
+    // subsampled YCbCr picture has all of its luma).
+    const std::uint64_t row_bytes = (std::uint64_t{width} * bits + 7) / 8;
+    if (!data_can_hold(row_bytes * height, bytes.size(), *ratio)) return std::nullopt;
   }
   std::optional<RgbaImage> image = new_image(width, height);
   if (!image) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "python/args.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -142,14 +143,26 @@ void for_each_item(PyObject* sequence, Visit&& visit) {
   if (PyErr_Occurred()) raise_set();
 }
 
-// A size hint for reserving; the real count comes from the iteration.
-std::size_t length_hint(PyObject* sequence) {
+// Room to reserve for a sequence's items, each taking `bytes_per_item` bytes. Lists and tuples
+// know their length; any other sequence's `__len__` is only a hint that may overstate (or fail),
+// so no more than kTrustedHintBytes is reserved from it and the vector grows as items arrive.
+std::size_t reserve_bytes(PyObject* sequence, std::size_t bytes_per_item) {
+  // A list or tuple holds a pointer per item, so its length times 4 cannot overflow.
+  if (PyList_Check(sequence)) {
+    return static_cast<std::size_t>(PyList_GET_SIZE(sequence)) * bytes_per_item;
+  }
+  if (PyTuple_Check(sequence)) {
+    return static_cast<std::size_t>(PyTuple_GET_SIZE(sequence)) * bytes_per_item;
+  }
+  constexpr std::size_t kTrustedHintBytes = std::size_t{1} << 20;
   const Py_ssize_t n = PyObject_LengthHint(sequence, 0);
   if (n < 0) {
     PyErr_Clear();
     return 0;
   }
-  return static_cast<std::size_t>(n);
+  const std::size_t items =
+      std::min(static_cast<std::size_t>(n), kTrustedHintBytes / bytes_per_item);
+  return items * bytes_per_item;
 }
 
 void require_tuple_of(PyObject* value, Py_ssize_t length) {
@@ -228,7 +241,7 @@ std::vector<std::uint8_t> to_byte_list(PyObject* value, const char* name) {
     }
     require_sequence(value);
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(length_hint(value));
+    bytes.reserve(reserve_bytes(value, 1));
     for_each_item(value, [&](PyObject* item) { bytes.push_back(to_u8(item)); });
     return bytes;
   });
@@ -238,7 +251,7 @@ std::vector<std::uint8_t> to_pixel_bytes(PyObject* value, const char* name, std:
   return converting(name, [&] {
     require_sequence(value);
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(length_hint(value) * 4);
+    bytes.reserve(reserve_bytes(value, 4));
     for_each_item(value, [&](PyObject* item) {
       require_tuple_of(item, 4);
       for (Py_ssize_t c = 0; c < 4; ++c) bytes.push_back(to_u8(PyTuple_GET_ITEM(item, c)));

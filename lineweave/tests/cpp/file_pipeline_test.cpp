@@ -58,6 +58,21 @@ TEST_F(FilePipeline, FailuresLeaveAnExistingOutputFileUntouched) {
   EXPECT_EQ(read_text(out), "keep me");
 }
 
+TEST_F(FilePipeline, AFatalErrorWhileTheTextIsMadeLeavesAnExistingOutputFileUntouched) {
+  // The number text refuses precisions above 65535 only when it writes a float coordinate,
+  // which happens after the conversion succeeded.
+  const std::filesystem::path out = dir_ / "out.svg";
+  std::ofstream(out) << "keep me";
+  ConvertOptions options;
+  options.path_precision = 70000;
+  EXPECT_FATAL(convert_image_to_svg(fixture("rgba.png"), out.string(), options),
+               "Formatting argument out of range");
+  EXPECT_EQ(read_text(out), "keep me");
+  EXPECT_FATAL(convert_image_to_svg(fixture("rgba.png"), (dir_ / "new.svg").string(), options),
+               "Formatting argument out of range");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.svg"));
+}
+
 TEST_F(FilePipeline, AnOutputFileThatCannotBeCreatedIsAFailure) {
   EXPECT_EQ(convert_image_to_svg(fixture("rgba.png"), (dir_ / "no" / "such" / "dir.svg").string(),
                                  ConvertOptions{}),

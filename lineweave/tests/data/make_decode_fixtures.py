@@ -2,9 +2,15 @@
 """Makes the small pictures that the intake tests decode (lineweave/tests/data/decode/).
 
 Every picture is one of three patterns the C++ tests know: the colour pattern (5 x 3), the grey
-pattern (5 x 3) or a flat colour. Pillow and ImageMagick write the files; the formats they cannot
-write (farbfeld, Radiance HDR, most PNM variants, broken headers) are written byte by byte here.
+pattern (5 x 3) or a flat colour. Pillow and ImageMagick write the files (cjpeg, of
+libjpeg-turbo-progs, the arithmetic-coded JPEG); the formats they cannot write (farbfeld,
+Radiance HDR, most PNM variants, broken headers, hostile files) are written byte by byte here.
 Run it again after changing a pattern; the files are committed.
+
+The pictures of decode/pillow/ are valid pictures of many kinds, each next to Pillow's decoding of
+it (`<name>.rgba`: width and height as big-endian 32-bit numbers, then r, g, b, a row by row);
+the intake must decode them to the same pixels. `pillow_rgba` is that decoding, used again by
+the Python tests to check that the committed files still hold what Pillow decodes.
 """
 import io
 import pathlib
@@ -201,6 +207,14 @@ def make_tiff():
     save("pages.tif", pages[0], format="TIFF", save_all=True, append_images=pages[1:])
 
 
+def make_planar_tiff():
+    # Separate colour planes; Pillow misreads the 16-bit one, so these are checked against the
+    # patterns rather than against Pillow.
+    magick("planar_rgba.tif", rgba_to_png(rgba_image()), ".png", "-interlace", "plane",
+           "-define", "tiff:alpha=unassociated")
+    magick("planar_rgb16.tif", ppm16(), ".ppm", "-depth", "16", "-interlace", "plane")
+
+
 def make_tga():
     rgba = rgba_image()
     save("rgb.tga", rgba.convert("RGB"), format="TGA")
@@ -269,10 +283,203 @@ def make_avif():
     write("signature.avif", b"\x00\x00\x00\x20ftypavif" + bytes(20))
 
 
+def tiff_bytes(little_entries, data_chunks):
+    """A little-endian TIFF of one IFD: entries (tag, type, count, value or bytes), the data
+    chunks stored after the IFD; a value given as the name of a chunk becomes its offset."""
+    n = len(little_entries)
+    ifd_size = 2 + 12 * n + 4
+    offsets = {}
+    at = 8 + ifd_size
+    blob = b""
+    for name, chunk in data_chunks:
+        offsets[name] = at + len(blob)
+        blob += chunk
+    ifd = struct.pack("<H", n)
+    for tag, kind, count, value in sorted(little_entries):
+        if isinstance(value, str):
+            value = offsets[value]
+        ifd += struct.pack("<HHII", tag, kind, count, value)
+    return b"II*\x00" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + blob
+
+
+def jpeg_segments(data):
+    """The markers of a JPEG up to EOI as (marker, bytes of the whole segment), a scan's entropy
+    data included in its SOS segment."""
+    out = []
+    i = 2
+    while i < len(data):
+        marker = data[i + 1]
+        if marker == 0xD9:
+            break
+        length = struct.unpack(">H", data[i + 2:i + 4])[0]
+        end = i + 2 + length
+        if marker == 0xDA:  # entropy data runs to the next marker that is not a stuffed byte
+            while not (data[end] == 0xFF and data[end + 1] not in (0x00,) and
+                       not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+        out.append((marker, data[i:end]))
+        i = end
+    return out
+
+
+def make_hostile():
+    """Small files whose headers promise far more than their data holds (or than is worth the
+    work): each must be refused at once, without allocating its declared size."""
+    # Deflate, 16384 x 16384 16-bit RGB in one strip: some 440 bytes.
+    strip = zlib.compress(bytes(4096), 9)
+    write("regression_tiff_deflate_bomb.tif", tiff_bytes([
+        (256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 16), (259, 3, 1, 8),
+        (262, 3, 1, 2), (273, 4, 1, "strip"), (277, 3, 1, 1), (278, 4, 1, 16384),
+        (279, 4, 1, len(strip))], [("strip", strip)]))
+    # A 1 x 1 PNG with a text chunk declaring 2^31 - 1 bytes in a file of 81: the PNG library
+    # allocated and cleared its length before it found the data missing.
+    ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    huge = struct.pack(">I", (1 << 31) - 1) + b"tEXt" + bytes(40)
+    write("regression_png_chunk_beyond_data.png", b"\x89PNG\r\n\x1a\n" +
+          png_chunk(b"IHDR", ihdr) + huge)
+    # A 4000 x 4000 logical screen with a 1 x 1 frame, padded by a comment of about 1 KB.
+    comment = b"".join(b"\xff" + bytes(255) for _ in range(4)) + b"\x00"
+    frame = b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00"
+    write("regression_gif_padded_screen.gif", b"GIF89a" + struct.pack("<HHBBB", 4000, 4000,
+          0x80, 0, 0) + bytes(6) + b"\x21\xfe" + comment + frame + b"\x3b")
+    # A progressive JPEG whose last scan comes 150 times over: each repeat costs a pass over the
+    # whole picture for a few bytes.
+    buf = io.BytesIO()
+    flat((64, 64), 90, "L").save(buf, format="JPEG", progressive=True, quality=90)
+    segments = jpeg_segments(buf.getvalue())
+    last_scan = [s for m, s in segments if m == 0xDA][-1]
+    write("regression_jpeg_scan_flood.jpg", b"\xff\xd8" + b"".join(s for _, s in segments) +
+          last_scan * 150 + b"\xff\xd9")
+
+
+def make_arithmetic_jpeg():
+    with tempfile.TemporaryDirectory() as tmp:
+        src = pathlib.Path(tmp) / "in.ppm"
+        src.write_bytes(b"P6\n40 24\n255\n" + bytes(
+            v for y in range(24) for x in range(40) for v in colour(x // 8, y // 8)[:3]))
+        out = subprocess.run(["cjpeg", "-arithmetic", "-quality", "95", str(src)], check=True,
+                             capture_output=True).stdout
+    write("arithmetic.jpg", out)
+    # 4096 x 4096 of one grey in about a hundred bytes: arithmetic coding needs no minimum of data
+    # per block, so a picture this size in so few bytes is valid.
+    with tempfile.TemporaryDirectory() as tmp:
+        src = pathlib.Path(tmp) / "in.pgm"
+        src.write_bytes(b"P5\n4096 4096\n255\n" + bytes([77]) * (4096 * 4096))
+        out = subprocess.run(["cjpeg", "-arithmetic", "-grayscale", str(src)], check=True,
+                             capture_output=True).stdout
+    write("arithmetic_flat_4096.jpg", out)
+
+
+def bmp_rle(width, height, bits, palette, data):
+    """A bottom-up BMP with an RLE8 (bits 8) or RLE4 (bits 4) compressed picture."""
+    colours = len(palette)
+    offset = 14 + 40 + 4 * colours
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2,
+                       len(data), 2835, 2835, colours, 0)
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + table +
+            data)
+
+
+def make_bmp_rle():
+    big = rgba_image().convert("RGB").resize((40, 24), Image.NEAREST)
+    magick("rle8.bmp", rgba_to_png(big), ".png", "-type", "palette", "-compress", "RLE",
+           "-define", "bmp:format=bmp3")
+    # 7 x 5, bottom row first: runs, a literal run (padded), a move and an early end of line,
+    # whose skipped pixels keep index 0. (Pillow refuses a bitmap that ends before its last row,
+    # so that case is a test of its own.)
+    palette = [(10 * i, 255 - 10 * i, 16 * i) for i in range(16)]
+    rows = [
+        b"\x07\x12\x00\x00",                          # 1 2 1 2 1 2 1
+        b"\x00\x05\x34\x56\x70\x00\x02\x89\x00\x00",  # literal 3 4 5 6 7, then 8 9
+        b"\x03\xaa\x00\x00",              # a a a, end of line
+        b"\x01\xbb\x00\x02\x03\x01",      # b, move 3 right and 1 up
+        b"\x02\xcd\x01\xee\x00\x01",      # c d e from x 4, end of bitmap
+    ]
+    write("rle4.bmp", bmp_rle(7, 5, 4, palette, b"".join(rows)))
+
+
+PILLOW = OUT / "pillow"
+
+
+def pillow_rgba(path):
+    """Pillow's decoding of the picture at path as (width, height, RGBA bytes). 16-bit samples
+    keep their high byte, as the intake keeps them."""
+    import numpy as np
+    with Image.open(path) as im:
+        im.seek(0)
+        if im.mode in ("I;16", "I;16B", "I;16L", "I"):
+            grey = (np.asarray(im).astype(np.uint32) >> 8).astype(np.uint8)
+            rgba = np.stack([grey, grey, grey, np.full_like(grey, 255)], axis=-1)
+            return im.width, im.height, rgba.tobytes()
+        return im.width, im.height, im.convert("RGBA").tobytes()
+
+
+def make_pillow_set():
+    rgba = rgba_image().resize((40, 24), Image.NEAREST)
+    rgb = rgba.convert("RGB")
+    grey_picture = grey_image().resize((40, 24), Image.NEAREST)
+    pal = rgb.quantize(16)
+    g16 = Image.new("I;16", (W, H))
+    g16.putdata([wide(grey(x, y)) for y in range(H) for x in range(W)])
+    PILLOW.mkdir(exist_ok=True)
+    pictures = {
+        "palette.png": pil_png(pal, transparency=3),
+        "grey16.png": pil_png(g16),
+        "rgba_interlaced.png": magick_bytes(rgba_to_png(rgba), ".png", ".png", "-interlace", "PNG"),
+        "interlaced.gif": pil_bytes(pal, "GIF", interlace=True),
+        "baseline.jpg": pil_bytes(rgb, "JPEG", quality=90),
+        "progressive.jpg": pil_bytes(rgb, "JPEG", quality=90, progressive=True),
+        "grey.jpg": pil_bytes(grey_picture, "JPEG", quality=90),
+        "lossless.webp": pil_bytes(rgba, "WEBP", lossless=True, exact=True),
+        "planar_alpha.tif": magick_bytes(rgba_to_png(rgba), ".png", ".tif", "-interlace",
+                                         "plane", "-define", "tiff:alpha=unassociated"),
+        "rgb16.tif": magick_bytes(ppm16(), ".ppm", ".tif", "-depth", "16", "-compress", "zip"),
+        "tiled_lzw.tif": magick_bytes(rgba_to_png(rgb), ".png", ".tif", "-define",
+                                      "tiff:tile-geometry=16x16", "-compress", "lzw"),
+        "grey16.tif": pil_bytes(g16, "TIFF"),
+        "rle8.bmp": (OUT / "rle8.bmp").read_bytes(),
+        "rle4.bmp": (OUT / "rle4.bmp").read_bytes(),
+        "rgb24.bmp": pil_bytes(rgb, "BMP"),
+        "rgba_rle.tga": pil_bytes(rgba, "TGA", compression="tga_rle"),
+        "bc1.dds": pil_bytes(rgb, "DDS", pixel_format="DXT1"),
+        "bc2.dds": pil_bytes(rgba, "DDS", pixel_format="DXT3"),
+        "bc3.dds": pil_bytes(rgba, "DDS", pixel_format="DXT5"),
+        "rgba.dds": pil_bytes(rgba, "DDS"),
+        "p6.ppm": pil_bytes(rgb, "PPM"),
+        "p5.pgm": pil_bytes(grey_picture, "PPM"),
+        "entries.ico": pil_bytes(rgba, "ICO", sizes=[(40, 24)]),
+    }
+    for name, data in pictures.items():
+        (PILLOW / name).write_bytes(data)
+        width, height, pixels = pillow_rgba(PILLOW / name)
+        (PILLOW / (name + ".rgba")).write_bytes(struct.pack(">II", width, height) + pixels)
+
+
+def pil_png(im, **kw):
+    return pil_bytes(im, "PNG", **kw)
+
+
+def pil_bytes(im, fmt, **kw):
+    buf = io.BytesIO()
+    im.save(buf, format=fmt, **kw)
+    return buf.getvalue()
+
+
+def magick_bytes(source_bytes, source_suffix, suffix, *args):
+    with tempfile.TemporaryDirectory() as tmp:
+        src = pathlib.Path(tmp) / ("in" + source_suffix)
+        dst = pathlib.Path(tmp) / ("out" + suffix)
+        src.write_bytes(source_bytes)
+        subprocess.run(["convert", str(src), *args, str(dst)], check=True)
+        return dst.read_bytes()
+
+
 def main():
     OUT.mkdir(exist_ok=True)
     for make in (make_png, make_jpeg, make_gif, make_webp, make_pnm, make_tiff, make_tga,
-                 make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif):
+                 make_planar_tiff, make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif, make_hostile,
+                 make_arithmetic_jpeg, make_bmp_rle, make_pillow_set):
         make()
 
 

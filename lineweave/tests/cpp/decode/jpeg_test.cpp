@@ -47,5 +47,17 @@ TEST(JpegDecode, RefusesSizesTheDataCannotHold) {
   EXPECT_FALSE(decode(bytes, Format::Jpeg).has_value());
 }
 
+TEST(JpegDecode, DecodesArithmeticCoding) {
+  check_case({"arithmetic.jpg", Format::Jpeg, 40, 24,
+              [](std::size_t x, std::size_t y) { return opaque_colour(x / 8, y / 8); }, 24});
+  // Arithmetic coding needs no minimum of data per block: 4096 x 4096 of one grey is valid in
+  // 128 bytes, so these pictures are bounded by the pixel limit alone.
+  check_case({"arithmetic_flat_4096.jpg", Format::Jpeg, 4096, 4096,
+              [](auto, auto) { return flat_of(77, 77, 77); }});
+  // Data that ends early is refused as with Huffman coding.
+  check_truncations("arithmetic.jpg", Format::Jpeg, true);
+  check_corruptions("arithmetic.jpg", Format::Jpeg);
+}
+
 }  // namespace
 }  // namespace lineweave::decode::fixtures

@@ -86,5 +86,24 @@ TEST(PnmDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
   }
 }
 
+TEST(PnmDecode, ScalesMaxvalsOtherThan255And65535WithRounding) {
+  // (v * 255 + maxval / 2) / maxval, as the Netpbm tools scale: 155 of 1000 is 39.525, so 40.
+  struct Case {
+    std::string_view text;
+    std::uint8_t want;
+  };
+  using namespace std::string_view_literals;
+  for (const Case& c : {Case{"P5\n1 1\n1000\n\x00\x9b"sv, 40}, Case{"P2\n1 1\n1000\n155\n"sv, 40},
+                        Case{"P5\n1 1\n1000\n\x03\xe8"sv, 255}, Case{"P5\n1 1\n300\n\x00\x01"sv, 1},
+                        Case{"P5\n1 1\n65534\n\x00\x81"sv, 1}, Case{"P2\n1 1\n7\n3\n"sv, 109},
+                        // 16-bit samples keep their high byte.
+                        Case{"P5\n1 1\n65535\n\x12\xff"sv, 0x12}}) {
+    SCOPED_TRACE(c.text);
+    const std::optional<RgbaImage> image = decode(bytes_of(c.text), Format::Pnm);
+    ASSERT_TRUE(image.has_value());
+    expect_pixels(*image, 1, 1, [&](auto, auto) { return Rgba{c.want, c.want, c.want, 255}; });
+  }
+}
+
 }  // namespace
 }  // namespace lineweave::decode::fixtures

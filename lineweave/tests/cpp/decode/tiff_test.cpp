@@ -45,5 +45,17 @@ TEST(TiffDecode, TilesFarLargerThanThePictureAreRefused) {
   EXPECT_FALSE(decode(read_fixture("regression_tiff_huge_tile.tif"), Format::Tiff).has_value());
 }
 
+TEST(TiffDecode, SeparatePlanesKeepTheirSamplesAsStored) {
+  const std::vector<DecodeCase> cases = {
+      // Unassociated alpha in a plane of its own: colours as stored, not multiplied by alpha.
+      {"planar_rgba.tif", Format::Tiff, 5, 3, colour},
+      // 16-bit planes keep their high byte.
+      {"planar_rgb16.tif", Format::Tiff, 5, 3, opaque_colour},
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+  check_truncations("planar_rgba.tif", Format::Tiff, false);
+  check_corruptions("planar_rgba.tif", Format::Tiff);
+}
+
 }  // namespace
 }  // namespace lineweave::decode::fixtures

@@ -1,0 +1,34 @@
+"""The pixels that the intake's Pillow comparison (tests/cpp/decode/pillow_compare_test.cpp)
+expects are Pillow's own decoding of each picture: decoded again here with the Pillow at hand."""
+import importlib.util
+import pathlib
+
+import pytest
+
+DATA = pathlib.Path(__file__).resolve().parent.parent / "data"
+PILLOW = DATA / "decode" / "pillow"
+
+
+def fixture_script():
+    spec = importlib.util.spec_from_file_location("make_decode_fixtures",
+                                                  DATA / "make_decode_fixtures.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+PICTURES = sorted(p.name for p in PILLOW.iterdir() if p.suffix != ".rgba")
+
+
+def test_the_set_covers_every_kind_it_claims():
+    kinds = {"palette.png", "grey16.png", "rgba_interlaced.png", "interlaced.gif",
+             "progressive.jpg", "planar_alpha.tif", "tiled_lzw.tif", "rle8.bmp", "rle4.bmp",
+             "rgba_rle.tga", "bc1.dds", "bc3.dds", "lossless.webp", "entries.ico", "p5.pgm"}
+    assert kinds <= set(PICTURES)
+
+
+@pytest.mark.parametrize("name", PICTURES)
+def test_expected_pixels_are_pillows_decoding(name):
+    import struct
+    width, height, pixels = fixture_script().pillow_rgba(PILLOW / name)
+    assert (PILLOW / (name + ".rgba")).read_bytes() == struct.pack(">II", width, height) + pixels
