@@ -79,7 +79,7 @@ for entry in "${pythons[@]}"; do
   echo "== Python $full ($executable) in $venv"
   # The binding is built with warnings as errors here; a user's `pip install .` is not.
   if "$venv/bin/python" -m pip install -q --no-build-isolation --disable-pip-version-check \
-       -C cmake.define.LINEWEAVE_WERROR=ON . &&
+       --config-settings=cmake.define.LINEWEAVE_WERROR=ON . &&
      "$venv/bin/python" -m pytest -q -p no:cacheprovider lineweave/tests/python; then
     tested+=("$full")
   else
