@@ -77,9 +77,12 @@ for entry in "${pythons[@]}"; do
     bash scripts/venv.sh "$venv" "$executable" test
   fi
   echo "== Python $full ($executable) in $venv"
-  # The binding is built with warnings as errors here; a user's `pip install .` is not.
+  # Built with warnings as errors here (a user's `pip install .` is not), in a build folder of its
+  # own so that the main job's build stays as it is. The folder is shared by all versions: the
+  # core does not depend on the interpreter, so each further version recompiles only the binding.
   if "$venv/bin/python" -m pip install -q --no-build-isolation --disable-pip-version-check \
-       --config-settings=cmake.define.LINEWEAVE_WERROR=ON . &&
+       --config-settings=cmake.define.LINEWEAVE_WERROR=ON \
+       --config-settings=build-dir=build/python-test . &&
      "$venv/bin/python" -m pytest -q -p no:cacheprovider lineweave/tests/python; then
     tested+=("$full")
   else
