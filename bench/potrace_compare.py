@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Side-by-side timing of lineweave's black-and-white mode against potrace, in one run.
 
-Every picture of the shared test data is thresholded once, beforehand and untimed, into a
+Every picture of the test data (testdata/) is thresholded once, beforehand and untimed, into a
 one-bit PBM: a pixel is dark exactly when its red value is below 128, as lineweave's binary
 mode decides (the picture decoded by Pillow and taken as RGBA). Larger sizes (4 and 16
 megapixels by default) are made from the same bitmap by tiling it, mirrored at the edges. Both
@@ -44,11 +44,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
 def default_testdata():
-    for candidate in (ROOT.parent / "shared" / "testdata", ROOT.parent.parent / "shared" / "testdata",
-                      pathlib.Path("/work/shared/testdata")):
-        if candidate.is_dir():
-            return candidate
-    return ROOT.parent / "shared" / "testdata"
+    return ROOT / "testdata"
 
 
 def dark_mask(path):

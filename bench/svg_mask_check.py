@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole-document checks of the converter on the shared test pictures.
+"""Whole-document checks of the converter on the test pictures (testdata/).
 
 1. Every document parses as SVG: for several option sets, each picture is converted with
    trace_svg, parsed as XML (root `svg` in the SVG namespace with the picture's width and height,
@@ -118,16 +118,8 @@ def mask_to_png(mask, path):
 
 
 def find_testdata():
-    """The nearest shared/testdata above this script (checkouts sit at different depths)."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    while True:
-        candidate = os.path.join(here, "shared", "testdata")
-        if os.path.isdir(candidate):
-            return candidate
-        parent = os.path.dirname(here)
-        if parent == here:
-            return None
-        here = parent
+    """The test pictures of the checkout this script belongs to."""
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "testdata")
 
 
 def main():

@@ -1,28 +1,56 @@
 #!/usr/bin/env bash
-# Installs what building and testing lineweave needs, when it is missing: Debian packages
-# through apt, Python packages through pip. Safe to run again; does nothing when all is there.
+# Installs what lineweave needs, in groups, when it is missing: Debian packages through apt-get,
+# Python packages through pip into the project's virtual environment `.venv` (made with the
+# machine's python3; Debian's own Python refuses pip outside one). Safe to run again: it does
+# nothing when all is there.
+#
+#   scripts/deps.sh [GROUP...]
+#
+# main (always): build and run the module: compiler, CMake, Ninja, pkg-config, the codec
+#   libraries, Python's headers and venv; in .venv: scikit-build-core.
+# test: the C++ and Python tests: GoogleTest; in .venv: pytest, hypothesis, Pillow, numpy, mypy.
+# bench: the benchmarks and fixture scripts: Google Benchmark, potrace, ImageMagick,
+#   rsvg-convert; in .venv: Pillow, numpy.
+# fuzz: the fuzz targets: clang 14 and its sanitizer and libFuzzer runtime.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-apt_packages=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
-  librsvg2-bin imagemagick potrace
-)
+groups=(main "$@")
+apt_packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    main) apt_packages+=(build-essential cmake ninja-build pkg-config
+                         libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev) ;;
+    test) apt_packages+=(libgtest-dev libgmock-dev) ;;
+    bench) apt_packages+=(libbenchmark-dev potrace imagemagick librsvg2-bin) ;;
+    fuzz) apt_packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "deps: unknown group '$group' (main, test, bench, fuzz)" >&2; exit 2 ;;
+  esac
+done
+
+# The machine's python3 makes the environment; Debian ships its venv support and headers as
+# packages of their own. An interpreter of another origin (pyenv, for one) brings both.
+if ! command -v python3 >/dev/null; then
+  apt_packages+=(python3 python3-venv python3-dev)
+else
+  python3 -c 'import ensurepip, venv' 2>/dev/null || apt_packages+=(python3-venv)
+  python3 - <<'PY' 2>/dev/null || apt_packages+=(python3-dev)
+import os, sys, sysconfig
+sys.exit(0 if os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")) else 1)
+PY
+fi
+
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}" >&2
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check pytest hypothesis Pillow numpy scikit-build-core
-import importlib.util, sys
-needed = ["pytest", "hypothesis", "PIL", "numpy", "scikit_build_core"]
-sys.exit(0 if all(importlib.util.find_spec(m) for m in needed) else 1)
-PY
+bash scripts/venv.sh .venv python3 "${groups[@]}"

@@ -28,7 +28,7 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
-bash scripts/deps.sh
+bash scripts/deps.sh fuzz
 
 build=build/fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -8,14 +8,14 @@
 
 namespace bench {
 
-// A picture of the shared test data, by file name ("photo_coffee.png"), decoded to RGBA.
+// A picture of the test data (testdata/), by file name ("photo_coffee.png"), decoded to RGBA.
 huemesh::ColorImage load_picture(const std::string& name);
 
 // The picture resized to about `megapixels` million pixels, its proportions kept: scaled down
 // by averaging boxes of pixels, or tiled (mirrored at the edges) when larger. Deterministic.
 huemesh::ColorImage picture_at_megapixels(const huemesh::ColorImage& picture, double megapixels);
 
-// picture_at_megapixels of the shared picture `name`, made on first use and kept for the rest
+// picture_at_megapixels of the test picture `name`, made on first use and kept for the rest
 // of the process.
 const huemesh::ColorImage& cached_picture_at_megapixels(const std::string& name, double megapixels);
 

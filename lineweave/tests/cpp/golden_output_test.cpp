@@ -1,10 +1,13 @@
-// Whole documents of the shared test pictures, pinned by length and hash: every picture in both
-// colour modes and black and white, in all path modes and with options off their defaults. Any
-// change of an output byte shows here, so that work on speed can prove the outputs unchanged.
+// Whole documents of the test pictures (testdata/), pinned by length and hash: every picture in
+// both colour modes and black and white, in all path modes and with options off their defaults.
+// Any change of an output byte shows here, so that work on speed can prove the outputs unchanged.
 //
 // The expected lines are in tests/data/golden_svg.txt ("picture options length hash"). A
-// failing case prints the line it computed; after a change that is meant to alter outputs,
-// those lines replace the old ones.
+// failing case names the picture and option set, prints the line it computed and writes the
+// document it got into golden_output/ of the build folder (picture.options.svg), so that it can
+// be compared with `diff` against the same file written by a build of the last good commit.
+// After a change that is meant to alter outputs, the computed lines replace the old ones. A
+// missing picture is a failure, never a skip: the pictures are part of the checkout.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -92,6 +96,17 @@ std::uint64_t fnv1a(const std::string& text) {
   return h;
 }
 
+// Where a mismatching document goes: golden_output/<picture stem>.<option set>.svg in the build.
+std::string write_document(const std::string& picture, const char* options, const std::string& svg) {
+  const std::filesystem::path folder(LINEWEAVE_GOLDEN_OUTPUT_DIR);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file =
+      folder / (std::filesystem::path(picture).stem().string() + '.' + options + ".svg");
+  std::ofstream out(file, std::ios::binary);
+  out << svg;
+  return out ? file.string() : "(could not write " + file.string() + ")";
+}
+
 std::string golden_line(const std::string& picture, const char* options, const std::string& svg) {
   std::ostringstream line;
   line << picture << ' ' << options << ' ' << svg.size() << ' ' << std::hex << fnv1a(svg);
@@ -118,9 +133,10 @@ class GoldenOutput : public ::testing::TestWithParam<const char*> {};
 TEST_P(GoldenOutput, DocumentsUnchanged) {
   const std::string picture = GetParam();
   const std::string path = std::string(LINEWEAVE_TESTDATA_DIR) + "/" + picture;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test pictures at " << path;
+  ASSERT_TRUE(std::filesystem::exists(path))
+      << "test picture " << picture << " is missing: expected at " << path;
   std::optional<decode::RgbaImage> decoded = decode::decode_file(path);
-  ASSERT_TRUE(decoded.has_value()) << path;
+  ASSERT_TRUE(decoded.has_value()) << "test picture " << picture << " does not decode: " << path;
 
   const std::map<std::string, std::string> expected = expected_lines();
   for (const OptionSet& set : option_sets()) {
@@ -132,9 +148,13 @@ TEST_P(GoldenOutput, DocumentsUnchanged) {
     const std::string actual = golden_line(picture, set.name, svg);
     const auto it = expected.find(picture + ' ' + set.name);
     if (it == expected.end()) {
-      ADD_FAILURE() << "no expected line; computed:\n" << actual;
-    } else {
-      EXPECT_EQ(it->second, actual) << "computed:\n" << actual;
+      ADD_FAILURE() << picture << " with options " << set.name
+                    << ": no expected line; computed:\n" << actual
+                    << "\ndocument written to " << write_document(picture, set.name, svg);
+    } else if (it->second != actual) {
+      ADD_FAILURE() << picture << " with options " << set.name << ": document changed\n"
+                    << "expected: " << it->second << "\ncomputed: " << actual
+                    << "\ndocument written to " << write_document(picture, set.name, svg);
     }
   }
 }

@@ -1,0 +1,202 @@
+"""Turns raster images into SVG drawings of filled colour regions.
+
+Type information for the extension module ``lineweave`` (a single compiled file, so its types
+live in this stub-only package beside it). Three functions, one image per call; they differ
+only in how the picture comes in and how the SVG document goes out, and all take the same
+eleven tracing options. Leaving an option out and passing None both mean its default.
+
+Option words are compared exactly (case-sensitive, no trimming); at run time an unknown word
+means the default, so the words listed here are the only ones that select anything.
+"""
+
+from collections.abc import Sequence
+from typing import Literal, SupportsIndex
+
+from typing_extensions import Buffer
+
+__all__ = ["convert_image_to_svg_py", "convert_raw_image_to_svg", "convert_pixels_to_svg"]
+
+_ColorMode = Literal["color", "binary"]
+_Hierarchical = Literal["stacked", "cutout"]
+_PathMode = Literal["spline", "polygon", "none"]
+
+class FatalInternalError(BaseException):
+    """A conversion that had to stop: a broken internal limit, or any failure of
+    convert_image_to_svg_py (missing or undecodable input file, an output file that cannot be
+    created or written, no free key colour for transparency).
+
+    Derives from BaseException, not Exception, so ``except Exception`` does not catch it; code
+    that must go on catches ``(Exception, lineweave.FatalInternalError)``. Diagnostic lines go to
+    standard error first. The module stays usable for later calls.
+    """
+
+def convert_image_to_svg_py(
+    image_path: str,
+    out_path: str,
+    colormode: _ColorMode | None = None,
+    hierarchical: _Hierarchical | None = None,
+    mode: _PathMode | None = None,
+    filter_speckle: SupportsIndex | None = None,
+    color_precision: SupportsIndex | None = None,
+    layer_difference: SupportsIndex | None = None,
+    corner_threshold: SupportsIndex | None = None,
+    length_threshold: float | None = None,
+    max_iterations: SupportsIndex | None = None,
+    splice_threshold: SupportsIndex | None = None,
+    path_precision: SupportsIndex | None = None,
+) -> None:
+    """Convert the image file at image_path into an SVG file at out_path.
+
+    image_path: path of the picture (str). Its format comes from the file name's extension
+        alone, in any case: png, jpg, jpeg, gif, webp, pbm, pgm, ppm, pam, tif, tiff, tga, dds,
+        bmp, ico, hdr, ff, farbfeld. A file without one of these extensions is refused.
+    out_path: path of the SVG file (str); created or emptied only after the conversion
+        succeeded, so a failed call leaves an existing file untouched.
+
+    Every failure (no such file, an unknown extension, a picture that does not decode, an
+    output file that cannot be created) raises FatalInternalError, not Exception.
+
+    Options (all: None means the default):
+    colormode: "color" (default) traces regions of like colour; "binary" traces the dark
+        shapes in black: a pixel is dark when its red value is below 128, whatever its green,
+        blue and alpha.
+    hierarchical: colour mode only. "stacked" (default): regions are layers drawn over one
+        another; "cutout": the layered result is clustered a second time, so that regions are
+        cut out of one another instead of stacked.
+    mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
+        simplified polygons; "none": the pixel outlines as walked (staircase edges).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
+        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
+        pixels or fewer never become layers of their own. 0 and 1 keep everything.
+    color_precision: significant bits per colour channel when comparing colours, 1 to 8
+        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
+        mode; values above 8 wrap around (9 acts as 1).
+    layer_difference: colour mode only: how different from its closest neighbour a region
+        must be to stay a layer of its own (default 16); smaller values keep more layers; 0
+        also joins pixels that touch only at a corner.
+    corner_threshold: spline mode only: turning angle in whole degrees from which a point is
+        kept as a corner (default 60).
+    length_threshold: spline mode only: longest segment, in pixels, that the smoothing leaves
+        undivided (default 4.0).
+    max_iterations: spline mode only: most smoothing passes (default 10); 0 raises
+        FatalInternalError as soon as a shape is traced.
+    splice_threshold: spline mode only: accumulated turning angle in whole degrees at which a
+        curve is cut into separate curves (default 45).
+    path_precision: decimals of the path coordinates, 0 or more (default None: the shortest
+        form that reads back as the same number).
+    """
+
+def convert_raw_image_to_svg(
+    img_bytes: Buffer | Sequence[SupportsIndex],
+    img_format: str | None = None,
+    colormode: _ColorMode | None = None,
+    hierarchical: _Hierarchical | None = None,
+    mode: _PathMode | None = None,
+    filter_speckle: SupportsIndex | None = None,
+    color_precision: SupportsIndex | None = None,
+    layer_difference: SupportsIndex | None = None,
+    corner_threshold: SupportsIndex | None = None,
+    length_threshold: float | None = None,
+    max_iterations: SupportsIndex | None = None,
+    splice_threshold: SupportsIndex | None = None,
+    path_precision: SupportsIndex | None = None,
+) -> str:
+    """Convert an encoded picture (the contents of an image file) and return the SVG text.
+
+    img_bytes: the encoded picture: bytes, bytearray, memoryview or any other sequence of
+        integers 0 to 255 (not str).
+    img_format: a format word, in any case: png, jpg, jpeg, gif, webp, pbm, pgm, ppm, pam, tif,
+        tiff, tga, dds, bmp, ico, hdr, ff, farbfeld (default None). A known word decides the
+        format; None or an unknown word lets the leading bytes decide (TGA needs its word).
+
+    Raises Exception("Failed to decode img_bytes. ") when the bytes do not decode,
+    Exception("Failed to convert the image. ") when no free key colour for transparency is
+    found, TypeError, ValueError or OverflowError for arguments of the wrong type, length or
+    range, and FatalInternalError (not an Exception) for a broken internal limit.
+
+    Options (all: None means the default):
+    colormode: "color" (default) traces regions of like colour; "binary" traces the dark
+        shapes in black: a pixel is dark when its red value is below 128, whatever its green,
+        blue and alpha.
+    hierarchical: colour mode only. "stacked" (default): regions are layers drawn over one
+        another; "cutout": the layered result is clustered a second time, so that regions are
+        cut out of one another instead of stacked.
+    mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
+        simplified polygons; "none": the pixel outlines as walked (staircase edges).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
+        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
+        pixels or fewer never become layers of their own. 0 and 1 keep everything.
+    color_precision: significant bits per colour channel when comparing colours, 1 to 8
+        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
+        mode; values above 8 wrap around (9 acts as 1).
+    layer_difference: colour mode only: how different from its closest neighbour a region
+        must be to stay a layer of its own (default 16); smaller values keep more layers; 0
+        also joins pixels that touch only at a corner.
+    corner_threshold: spline mode only: turning angle in whole degrees from which a point is
+        kept as a corner (default 60).
+    length_threshold: spline mode only: longest segment, in pixels, that the smoothing leaves
+        undivided (default 4.0).
+    max_iterations: spline mode only: most smoothing passes (default 10); 0 raises
+        FatalInternalError as soon as a shape is traced.
+    splice_threshold: spline mode only: accumulated turning angle in whole degrees at which a
+        curve is cut into separate curves (default 45).
+    path_precision: decimals of the path coordinates, 0 or more (default None: the shortest
+        form that reads back as the same number).
+    """
+
+def convert_pixels_to_svg(
+    rgba_pixels: Sequence[tuple[SupportsIndex, SupportsIndex, SupportsIndex, SupportsIndex]],
+    size: tuple[SupportsIndex, SupportsIndex],
+    colormode: _ColorMode | None = None,
+    hierarchical: _Hierarchical | None = None,
+    mode: _PathMode | None = None,
+    filter_speckle: SupportsIndex | None = None,
+    color_precision: SupportsIndex | None = None,
+    layer_difference: SupportsIndex | None = None,
+    corner_threshold: SupportsIndex | None = None,
+    length_threshold: float | None = None,
+    max_iterations: SupportsIndex | None = None,
+    splice_threshold: SupportsIndex | None = None,
+    path_precision: SupportsIndex | None = None,
+) -> str:
+    """Convert a list of RGBA pixels and return the SVG text.
+
+    rgba_pixels: (r, g, b, a) tuples of integers 0 to 255, row by row from the top row, each
+        row from left to right.
+    size: (width, height), a tuple; width times height must equal len(rgba_pixels).
+
+    Raises Exception("Length of rgba_pixels does not match given image size. ...") when the
+    counts differ, Exception("Failed to convert the image. ") when no free key colour for
+    transparency is found, TypeError, ValueError or OverflowError for arguments of the wrong
+    type, length or range, and FatalInternalError (not an Exception) for a broken internal
+    limit.
+
+    Options (all: None means the default):
+    colormode: "color" (default) traces regions of like colour; "binary" traces the dark
+        shapes in black: a pixel is dark when its red value is below 128, whatever its green,
+        blue and alpha.
+    hierarchical: colour mode only. "stacked" (default): regions are layers drawn over one
+        another; "cutout": the layered result is clustered a second time, so that regions are
+        cut out of one another instead of stacked.
+    mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
+        simplified polygons; "none": the pixel outlines as walked (staircase edges).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
+        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
+        pixels or fewer never become layers of their own. 0 and 1 keep everything.
+    color_precision: significant bits per colour channel when comparing colours, 1 to 8
+        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
+        mode; values above 8 wrap around (9 acts as 1).
+    layer_difference: colour mode only: how different from its closest neighbour a region
+        must be to stay a layer of its own (default 16); smaller values keep more layers; 0
+        also joins pixels that touch only at a corner.
+    corner_threshold: spline mode only: turning angle in whole degrees from which a point is
+        kept as a corner (default 60).
+    length_threshold: spline mode only: longest segment, in pixels, that the smoothing leaves
+        undivided (default 4.0).
+    max_iterations: spline mode only: most smoothing passes (default 10); 0 raises
+        FatalInternalError as soon as a shape is traced.
+    splice_threshold: spline mode only: accumulated turning angle in whole degrees at which a
+        curve is cut into separate curves (default 45).
+    path_precision: decimals of the path coordinates, 0 or more (default None: the shortest
+        form that reads back as the same number).
+    """

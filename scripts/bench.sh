@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need (Google Benchmark, potrace, ImageMagick, rsvg-convert, and
+# Pillow and numpy in .venv), builds them in build/bench and runs one, or only builds them.
+#
+#   scripts/bench.sh                                  build only
+#   scripts/bench.sh convert_bench [ARGS...]          a Google Benchmark executable of bench/
+#   scripts/bench.sh large_bench | runner_bench ...
+#   scripts/bench.sh potrace_compare [ARGS...]        bench/potrace_compare.py (installs the module
+#                                                     into .venv first)
+#   scripts/bench.sh svg_mask_check [ARGS...]         bench/svg_mask_check.py with trace_svg
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh bench
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINEWEAVE_BENCH=ON \
+  -DLINEWEAVE_TESTS=OFF -DLINEWEAVE_PYTHON=OFF >/dev/null
+cmake --build "$build"
+
+(($#)) || exit 0
+name="$1"
+shift
+case "$name" in
+  potrace_compare)
+    .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check .
+    exec .venv/bin/python bench/potrace_compare.py "$@" ;;
+  svg_mask_check)
+    exec .venv/bin/python bench/svg_mask_check.py "$build/bench/trace_svg" "$@" ;;
+  *)
+    exec "$build/bench/$name" "$@" ;;
+esac
