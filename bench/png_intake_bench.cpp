@@ -4,6 +4,9 @@
 //   intake          lineweave's decode of the PNG bytes to RGBA (libpng behind it),
 //   inflate_alone   zlib's inflate of the concatenated IDAT data alone into one buffer: no
 //                   chunk parsing, no CRC, no unfiltering, the least any decoder on zlib does,
+//   inflate_by_rows the same, one inflate call per filtered row as libpng makes them,
+//   inflate_unfilter inflate_alone, then the row filters undone in plain scalar C++ (checked
+//                   against libpng's rows): the least a decoder does without SIMD filters,
 //   libpng variants the intake's own libpng calls with one piece of work left out, to see
 //                   what each piece costs (none of them is what the intake may do),
 //   spng            libspng's decode of the same bytes to RGBA8 with tRNS applied,
@@ -41,6 +44,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +177,96 @@ void BM_InflateAlone(benchmark::State& state) {
   set_counters(state, t.width * t.height);
 }
 
+void BM_InflateByRows(benchmark::State& state) {
+  const TestPng& t = test_png();
+  Bytes out(t.filtered_size);
+  const std::size_t row = 1 + 3 * t.width;
+  for (auto _ : state) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
+    z.next_in = const_cast<Bytef*>(t.idat.data());
+    z.avail_in = static_cast<uInt>(t.idat.size());
+    int status = Z_OK;
+    for (std::size_t y = 0; y < t.height && status == Z_OK; ++y) {
+      z.next_out = out.data() + y * row;
+      z.avail_out = static_cast<uInt>(row);
+      status = inflate(&z, Z_SYNC_FLUSH);
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || z.avail_out != 0) {
+      state.SkipWithError("inflate did not yield the filtered rows");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  set_counters(state, t.width * t.height);
+}
+
+// Undoes the row filters of `height` rows of `rowbytes` bytes, each after its filter byte, in
+// place; bpp bytes a pixel. False on an unknown filter.
+bool unfilter(std::uint8_t* rows, std::size_t height, std::size_t rowbytes, std::size_t bpp) {
+  const std::uint8_t* prev = nullptr;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* line = rows + y * (rowbytes + 1);
+    const std::uint8_t type = line[0];
+    std::uint8_t* cur = line + 1;
+    switch (type) {
+      case 0:
+        break;
+      case 1:
+        for (std::size_t i = bpp; i < rowbytes; ++i) {
+          cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+        }
+        break;
+      case 2:
+        if (prev != nullptr) {
+          for (std::size_t i = 0; i < rowbytes; ++i) {
+            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+          }
+        }
+        break;
+      case 3:
+        for (std::size_t i = 0; i < rowbytes; ++i) {
+          const unsigned a = i >= bpp ? cur[i - bpp] : 0;
+          const unsigned b = prev != nullptr ? prev[i] : 0;
+          cur[i] = static_cast<std::uint8_t>(cur[i] + ((a + b) >> 1));
+        }
+        break;
+      case 4:
+        for (std::size_t i = 0; i < rowbytes; ++i) {
+          const int a = i >= bpp ? cur[i - bpp] : 0;
+          const int b = prev != nullptr ? prev[i] : 0;
+          const int c = i >= bpp && prev != nullptr ? prev[i - bpp] : 0;
+          const int pa = std::abs(b - c);
+          const int pb = std::abs(a - c);
+          const int pc = std::abs(a + b - 2 * c);
+          const int p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          cur[i] = static_cast<std::uint8_t>(cur[i] + p);
+        }
+        break;
+      default:
+        return false;
+    }
+    prev = cur;
+  }
+  return true;
+}
+
+// Inflates the test PNG's rows into filtered (of filtered_size bytes) and undoes their filters
+// there; false when either fails.
+bool inflate_and_unfilter(const TestPng& t, Bytes& filtered) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
+  z.next_in = const_cast<Bytef*>(t.idat.data());
+  z.avail_in = static_cast<uInt>(t.idat.size());
+  z.next_out = filtered.data();
+  z.avail_out = static_cast<uInt>(filtered.size());
+  const int status = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return status == Z_STREAM_END && z.avail_out == 0 &&
+         unfilter(filtered.data(), t.height, 3 * t.width, 3);
+}
+
 // libpng as the intake calls it, with switches that leave out one piece of work each.
 struct LibpngWay {
   bool to_rgba = true;         // the intake's transforms to RGBA; off: the rows as stored (RGB)
@@ -236,6 +330,35 @@ void BM_Libpng(benchmark::State& state, LibpngWay way) {
       break;
     }
     benchmark::DoNotOptimize(pixels.data());
+  }
+  set_counters(state, t.width * t.height);
+}
+
+void BM_InflateUnfilter(benchmark::State& state) {
+  const TestPng& t = test_png();
+  Bytes filtered(t.filtered_size);
+  {
+    Bytes libpng_rows;
+    std::vector<png_bytep> rows;
+    read_with_libpng(t.file, LibpngWay{.to_rgba = false}, libpng_rows, rows);
+    const bool ok = inflate_and_unfilter(t, filtered);
+    Bytes packed;
+    for (std::size_t y = 0; y < t.height && ok; ++y) {
+      const auto begin =
+          filtered.begin() + static_cast<std::ptrdiff_t>(y * (1 + 3 * t.width) + 1);
+      packed.insert(packed.end(), begin, begin + static_cast<std::ptrdiff_t>(3 * t.width));
+    }
+    if (packed != libpng_rows) {
+      state.SkipWithError("the plain unfilter does not give libpng's rows");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    if (!inflate_and_unfilter(t, filtered)) {
+      state.SkipWithError("inflate or unfilter failed");
+      break;
+    }
+    benchmark::DoNotOptimize(filtered.data());
   }
   set_counters(state, t.width * t.height);
 }
@@ -433,6 +556,8 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly();
   };
   add("png/inflate_alone", BM_InflateAlone);
+  add("png/inflate_by_rows", BM_InflateByRows);
+  add("png/inflate_unfilter", BM_InflateUnfilter);
   add("png/intake", BM_Intake);
   add("png/libpng_rows_as_stored", BM_Libpng, LibpngWay{.to_rgba = false});
   add("png/libpng_no_crc", BM_Libpng, LibpngWay{.check_crc = false});
