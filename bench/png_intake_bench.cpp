@@ -1,21 +1,23 @@
 // The PNG intake against its floor: a 2.5-megapixel RGB photo (large_chelsea_4x.png tiled up to
 // size), written here with libpng at zlib's highest level and adaptive row filters, then timed in
 // one run as
-//   intake          lineweave's decode of the PNG bytes to RGBA (libpng behind it),
-//   inflate_alone   zlib's inflate of the concatenated IDAT data alone into one buffer: no
-//                   chunk parsing, no CRC, no unfiltering, the least any decoder on zlib does,
-//   inflate_by_rows the same, one inflate call per filtered row as libpng makes them,
+//   inflate_alone    zlib's inflate of the concatenated IDAT data alone into one buffer: no
+//                    chunk parsing, no CRC, no unfiltering, the least any decoder on zlib does,
+//   inflate_by_rows  the same, one inflate call per filtered row as libpng makes them,
 //   inflate_unfilter inflate_alone, then the row filters undone in plain scalar C++ (checked
-//                   against libpng's rows): the least a decoder does without SIMD filters,
-//   libpng variants the intake's own libpng calls with one piece of work left out, to see
-//                   what each piece costs (none of them is what the intake may do),
-//   spng            libspng's decode of the same bytes to RGBA8 with tRNS applied,
-//   trace_binary    a black-and-white conversion with the default options of the decoded
-//                   picture, for scale.
-// Before timing, libspng's pixels are compared with the intake's on every PNG among the shared
-// test pictures and the intake's test fixtures, and the result is printed.
-// At the end a Markdown table gives the median time of each, per megapixel and against
-// inflate_alone.
+//                    against libpng's rows), to weigh libpng's own unfiltering,
+//   intake           lineweave's decode of the PNG bytes to RGBA (libpng behind it),
+//   libpng_*         the intake's libpng calls with one piece of work left out, to see what each
+//                    piece costs (none of them is a way the intake may take),
+//   spng*            libspng's decode of the same bytes (when libspng-dev is installed),
+//   stb_image        stb_image's PNG decoder, which has an inflate of its own,
+//   trace_binary     a black-and-white conversion of the decoded picture with the default
+//                    options, for scale.
+// Before timing, libspng's and stb_image's pixels are compared with the intake's on every PNG of
+// the shared test pictures and of the intake's test fixtures, and the result is printed. At the
+// end a Markdown table gives the median of each over the repetitions, per megapixel and against
+// inflate_alone. Other work on the machine shows less when the runs are interleaved:
+//   png_intake_bench --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <png.h>
