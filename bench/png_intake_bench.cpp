@@ -505,6 +505,9 @@ bool compare_with_intake(const char* name, Decoder decoder) {
 // Keeps the median of each benchmark's repetitions as the console shows them.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text, so that a saved run reads as it does on the terminal.
+  SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
