@@ -110,6 +110,7 @@ struct TestPng {
   std::size_t width = 0;
   std::size_t height = 0;
   std::size_t filtered_size = 0;  // height * (1 + 3 * width), what inflate yields
+  std::size_t rows_by_filter[5] = {0, 0, 0, 0, 0};  // none, sub, up, average, Paeth
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -132,6 +133,15 @@ const TestPng& test_png() {
                       t.file.begin() + static_cast<std::ptrdiff_t>(pos + 8 + length));
       }
       pos += 12 + length;
+    }
+    Bytes filtered(t.filtered_size);
+    uLongf size = filtered.size();
+    if (uncompress(filtered.data(), &size, t.idat.data(), t.idat.size()) != Z_OK) {
+      throw std::runtime_error("the test PNG does not inflate");
+    }
+    for (std::size_t y = 0; y < t.height; ++y) {
+      const std::uint8_t filter = filtered[y * (1 + 3 * t.width)];
+      if (filter < 5) ++t.rows_by_filter[filter];
     }
     return t;
   }();
@@ -540,9 +550,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const TestPng& t = test_png();
   std::printf("test PNG: %zu x %zu RGB (%.2f MP), %zu bytes, zlib stream %zu bytes, filtered "
-              "rows %zu bytes\n\n",
+              "rows %zu bytes;\nrows by filter: none %zu, sub %zu, up %zu, average %zu, "
+              "Paeth %zu\n\n",
               t.width, t.height, static_cast<double>(t.width * t.height) / 1e6, t.file.size(),
-              t.idat.size(), t.filtered_size);
+              t.idat.size(), t.filtered_size, t.rows_by_filter[0], t.rows_by_filter[1],
+              t.rows_by_filter[2], t.rows_by_filter[3], t.rows_by_filter[4]);
 #ifdef LINEWEAVE_BENCH_SPNG
   compare_with_intake("libspng", [](const std::uint8_t* data, std::size_t size) {
     return decode_with_spng(data, size);
