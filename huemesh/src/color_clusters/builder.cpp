@@ -233,15 +233,16 @@ BuilderImpl BuilderImpl::from(Builder builder) {
 
 bool BuilderImpl::tick() {
   switch (stage) {
-    case 1:
+    case Stage::PixelPass:
       stage_1();
       return false;
-    case 2:
+    case Stage::Merging:
       stage_2();
       return false;
-    default:
-      return true;
+    case Stage::Finished:
+      break;
   }
+  return true;
 }
 
 Clusters BuilderImpl::result() && {
@@ -361,7 +362,7 @@ void BuilderImpl::prepare_stage_2() {
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     for (const Keyed& e : order) output.push_back(e.index);
-    stage = 3;
+    stage = Stage::Finished;
     return;
   }
 
@@ -386,7 +387,7 @@ void BuilderImpl::prepare_stage_2() {
     queue_initial_[next[r]++] = static_cast<ClusterIndex>(k);
     colors_[k] = clusters[k].color();
   }
-  stage = 2;
+  stage = Stage::Merging;
   cursor = 0;
 }
 
@@ -410,17 +411,18 @@ std::uint32_t IncrementalBuilder::progress() const {
   if (!builder) return 0;
   const BuilderImpl& b = *builder;
   switch (b.stage) {
-    case 1: {
+    case Stage::PixelPass: {
       const auto count = static_cast<std::uint32_t>(b.pixel_cluster.size());
       return count == 0 ? 0 : b.cursor * 50u / count;
     }
-    case 2: {
+    case Stage::Merging: {
       const auto len = static_cast<std::uint32_t>(b.areas_len());
       return len == 0 ? 100 : 50u + b.cursor * 50u / len;
     }
-    default:
-      return 100;
+    case Stage::Finished:
+      break;
   }
+  return 100;
 }
 
 }  // namespace huemesh::color_clusters

@@ -38,7 +38,7 @@ void BuilderImpl::stage_2() {
   const std::uint32_t groups = std::max<std::uint32_t>(cursor / 16, 1);
   for (std::uint32_t g = 0; g < groups; ++g) {
     if (areas_len() == 0) {
-      stage = 3;
+      stage = Stage::Finished;
       cursor = 0;
       return;
     }
@@ -52,7 +52,7 @@ void BuilderImpl::stage_2() {
     hist_done_.push_back(area);
     cursor += 1;
     if (cursor == areas_len()) {
-      stage = 3;
+      stage = Stage::Finished;
       cursor = 0;
       return;
     }

@@ -97,7 +97,7 @@ using Log = std::vector<std::string>;
 std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c,
                         std::span<const NeighbourInfo> list, bool answer) {
   std::ostringstream s;
-  s << name << " " << (&c - b.clusters.data()) << " stage " << b.stage << " cursor " << b.cursor
+  s << name << " " << (&c - b.clusters.data()) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
     << " :";
   for (const NeighbourInfo& e : list) s << " " << e.index << "/" << e.diff;
   s << " -> " << answer;
@@ -180,7 +180,7 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
     EXPECT_EQ(fast.output, plain.output);
     EXPECT_EQ(fast.pixel_cluster, plain.pixel_cluster);
     EXPECT_TRUE(fast.clusters == plain.clusters);
-    if (fast.stage != 1) {
+    if (fast.stage != Stage::PixelPass) {
       EXPECT_EQ(fast.areas(), ref.areas());
       EXPECT_EQ(fast.areas_len(), ref.areas().size());
     }

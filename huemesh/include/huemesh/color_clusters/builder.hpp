@@ -21,6 +21,14 @@ namespace huemesh::color_clusters {
 
 class BuilderImpl;
 
+// The builder's stages, in the order a run goes through them (the merging stage is skipped when
+// the merge area limit is 0). The numbers are the ones progress reports and logs show.
+enum class Stage : std::uint32_t {
+  PixelPass = 1,  // clusters grown and joined pixel by pixel
+  Merging = 2,    // small clusters merged into their closest neighbours, area group by group
+  Finished = 3,
+};
+
 // One entry of the area histogram: how many clusters are counted at a pixel count.
 struct Area {
   std::size_t area = 0;
@@ -97,8 +105,7 @@ class BuilderImpl {
   Color key;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  // 1 pixel pass, 2 hierarchical merging, 3 finished.
-  std::uint32_t stage = 1;
+  Stage stage = Stage::PixelPass;
   // Stage 1: the next pixel. Stage 2: the next entry of the area histogram.
   std::uint32_t cursor = 0;
   // The slot the next new cluster takes.
