@@ -157,6 +157,8 @@ class BuilderImpl {
   void refresh_color(ClusterIndex k);
   void collect_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
+  // f's answer for cluster k and the neighbour list of its visit.
+  bool ask(const LayerFn& f, ClusterIndex k) const;
 
   // The histogram: counts by area; the areas of the entries before the cursor, in order; the
   // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
@@ -179,6 +181,8 @@ class BuilderImpl {
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
+  // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
+  std::vector<std::uint64_t> listed_;
   // The cluster being merged while the function objects are asked about it, and its
   // perimeter; set only when the neighbour scan could count it.
   const Cluster* visited_ = nullptr;
