@@ -57,7 +57,10 @@ template <class Same>
 class PixelPass {
  public:
   // Fatal: "attempt to divide by zero" for a width of 0.
-  PixelPass(BuilderImpl& b, const Same& same) : b_(b), same_(same) {
+  // grow_ahead: the cluster list's room was not counted before the pass, so it is checked as
+  // the pass goes.
+  PixelPass(BuilderImpl& b, const Same& same, bool grow_ahead)
+      : b_(b), same_(same), grow_ahead_(grow_ahead) {
     if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
     px_ = b.pixels.data();
     labels_ = b.pixel_cluster.data();
@@ -88,7 +91,7 @@ class PixelPass {
         x = 0;
         ++y;
       }
-      if (i + 1 == next_checkpoint) {
+      if (grow_ahead_ && i + 1 == next_checkpoint) {
         reserve_ahead(b_.clusters, i + 1, count_);
         next_checkpoint += step_;
       }
@@ -199,7 +202,36 @@ class PixelPass {
   std::size_t count_ = 0;
   // The cluster list's room is checked at every sixteenth of the picture.
   std::size_t step_ = 1;
+  bool grow_ahead_;
 };
+
+// The number of clusters the pixel pass will make: a pixel starts a new cluster exactly when it
+// is not a key pixel and none of the three joining rules holds, and the rules ask only for
+// colours, never for labels, so the number is known before the pass. Slot reuse only makes the
+// list shorter. Reserved once, the cluster list is never moved while it grows.
+std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
+  const std::uint8_t* px = b.pixels.data();
+  const std::size_t count = b.pixel_cluster.size();
+  const std::size_t w = b.width;
+  const std::uint32_t key = b.key.to_u32();
+  const bool diagonal = b.connect_diagonal;
+  std::size_t made = 0;
+  std::size_t x = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Color cur = load(px + i * 4);
+    bool joins = false;
+    if (i >= w && x > 0 && !(key != 0 && cur.to_u32() == key)) {
+      const Color up = load(px + (i - w) * 4);
+      const Color left = load(px + (i - 1) * 4);
+      const Color upleft = load(px + (i - w - 1) * 4);
+      joins = (same(cur, up) && same(cur, upleft)) || (same(cur, left) && same(cur, upleft)) ||
+              (diagonal && same(cur, upleft));
+    }
+    if (!joins && !(key != 0 && cur.to_u32() == key)) ++made;
+    if (++x == w) x = 0;
+  }
+  return made;
+}
 
 // Appends the pixels of from to to and relabels them.
 void move_pixels(std::vector<ClusterIndex>& labels, const Cluster& from, Cluster& to,
@@ -273,6 +305,13 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   b.height = static_cast<std::uint32_t>(image.height);
   b.connect_diagonal = builder.connect_diagonal;
   b.discard_key_pixels = builder.discard_key_pixels;
+  // With the library's own colour test (which has no effects to observe) the room for every
+  // cluster is counted first; any other test is asked only by the pass itself, and the list
+  // then grows as the pass goes.
+  if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
+    reserve_huge(b.clusters, 1 + count_new_clusters(b, *own));
+    b.room_counted_ = true;
+  }
   return b;
 }
 
@@ -375,9 +414,9 @@ void BuilderImpl::stage_1() {
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
   // The library's own predicate is called directly, so that it is inlined into the pass.
   if (const SameColor* own = same.target<SameColor>()) {
-    PixelPass<SameColor>(*this, *own).run(begin, stop);
+    PixelPass<SameColor>(*this, *own, !room_counted_).run(begin, stop);
   } else {
-    PixelPass<SameColorFn>(*this, same).run(begin, stop);
+    PixelPass<SameColorFn>(*this, same, true).run(begin, stop);
   }
 }
 

@@ -181,6 +181,8 @@ class BuilderImpl {
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
+  // Room for every cluster of the pixel pass was reserved when the run started.
+  bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
   std::vector<std::uint64_t> listed_;
   // The cluster being merged while the function objects are asked about it, and its
