@@ -138,7 +138,9 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
     }
   }
   for (ClusterIndex v : out) listed_[v >> 6] = 0;
-  std::sort(out.begin(), out.end());
+  // The library's own predicates take the closest neighbour by key and then index, which does
+  // not depend on the order of the list; any other function object sees it ascending.
+  if (!own_predicates_) std::sort(out.begin(), out.end());
   if (c.hollow_pixels.empty()) {
     visited_ = &c;
     visited_perimeter_ = boundary;
@@ -159,6 +161,7 @@ std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& clust
 }
 
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
+  own_predicates_ = deepen.target<Deepen>() != nullptr && hollow.target<Hollow>() != nullptr;
   if (area > merge_area_limit) {
     output.push_back(k);
     return;
@@ -191,7 +194,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     const std::int64_t kb = std::int64_t{b.diff} * 65535 + std::int64_t{b.index};
     return ka < kb || (ka == kb && a.index < b.index);
   };
-  if (deepen.target<Deepen>() != nullptr && hollow.target<Hollow>() != nullptr) {
+  if (own_predicates_) {
     // The library's own predicates read no more of the list than its length and its first
     // entry, the closest neighbour: only that one is put in place.
     const auto closest = std::min_element(scratch_infos_.begin(), scratch_infos_.end(), before);

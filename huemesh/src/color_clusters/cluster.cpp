@@ -1,9 +1,11 @@
 #include "huemesh/color_clusters/cluster.hpp"
 
+#include <cstring>
 #include <limits>
 
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/pixel_divider.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
 
@@ -92,11 +94,19 @@ void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image)
   if (pixels.empty()) return;
   if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
   const std::uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+  const PixelDivider divider(view.width);
+  std::uint8_t* out = image.pixels.data();
+  const std::size_t size = image.pixels.size();
   for (std::uint32_t p : pixels) {
-    const std::size_t x = p % view.width;
-    const std::size_t y = p / view.width;
+    const std::size_t y = divider.quotient(p);
+    const std::size_t x = p - y * view.width;
     const std::size_t at = (image.width * y + x) * 4;
-    for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+    if (at < size && size - at >= 4) [[likely]] {
+      std::memcpy(out + at, bytes, 4);
+    } else {
+      // Writes what lies inside and fails at the first byte beyond.
+      for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+    }
   }
 }
 

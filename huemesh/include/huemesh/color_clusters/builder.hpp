@@ -181,6 +181,9 @@ class BuilderImpl {
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
+  // The deepen and hollow function objects are the library's own, which read of a neighbour
+  // list only its length and its closest entry.
+  bool own_predicates_ = false;
   // Room for every cluster of the pixel pass was reserved when the run started.
   bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
