@@ -41,9 +41,30 @@ BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
     if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
     return at;
   };
-  for (std::uint32_t p : pixels) image.pixels.set_unchecked(bit_of(p), true);
+  if (width <= 0) {
+    for (std::uint32_t p : pixels) image.pixels.set_unchecked(bit_of(p), true);
+    if (hole) {
+      for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
+    }
+    return image;
+  }
+  // A positive width divides an index below 2^31 the same way signed or unsigned, so the
+  // reciprocal serves; an index that is negative as a signed value takes the plain way.
+  const PixelDivider divider(static_cast<std::uint32_t>(width));
+  const auto fast_bit_of = [&](std::uint32_t index) -> std::size_t {
+    if (index > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+      [[unlikely]] return bit_of(index);
+    }
+    const std::uint32_t y = divider.quotient(index);
+    const std::uint32_t x = index - y * divider.width();
+    const std::int64_t bit = (std::int64_t{y} - rect.top) * image_width + (std::int64_t{x} - rect.left);
+    const auto at = static_cast<std::size_t>(bit);
+    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
+    return at;
+  };
+  for (std::uint32_t p : pixels) image.pixels.set_unchecked(fast_bit_of(p), true);
   if (hole) {
-    for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
+    for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(fast_bit_of(p), false);
   }
   return image;
 }
