@@ -421,10 +421,17 @@ void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
 }
 
 void BuilderImpl::prepare_stage_2() {
-  for (Cluster& c : clusters) c.residue_totals = c.totals;
+  // One walk over the (long, mostly empty) cluster list: residues set, the histogram counted
+  // and the clusters that hold pixels noted for the queue below.
   hist_count_.clear();
-  for (const Cluster& c : clusters) {
-    if (!c.pixels.empty()) ++hist_count_[c.pixels.size()];
+  std::vector<ClusterIndex> held;
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    Cluster& c = clusters[k];
+    c.residue_totals = c.totals;
+    if (!c.pixels.empty()) {
+      ++hist_count_[c.pixels.size()];
+      held.push_back(static_cast<ClusterIndex>(k));
+    }
   }
   hist_done_.clear();
   hist_pending_.clear();
@@ -438,10 +445,9 @@ void BuilderImpl::prepare_stage_2() {
       ClusterIndex index;
     };
     std::vector<Keyed> order;
-    for (std::size_t k = 0; k < clusters.size(); ++k) {
+    for (const ClusterIndex k : held) {
       const std::size_t n = clusters[k].pixels.size();
-      if (n == 0) continue;
-      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, static_cast<ClusterIndex>(k)});
+      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
@@ -462,13 +468,12 @@ void BuilderImpl::prepare_stage_2() {
   queue_grown_.clear();
   colors_.assign(clusters.size(), {});
   inner_.assign(pixel_cluster.size() / 64 + 1, 0);
-  for (std::size_t k = 0; k < clusters.size(); ++k) {
+  for (const ClusterIndex k : held) {
     const std::size_t n = clusters[k].pixels.size();
-    if (n == 0) continue;
     const auto r = static_cast<std::size_t>(
         std::lower_bound(queue_initial_areas_.begin(), queue_initial_areas_.end(), n) -
         queue_initial_areas_.begin());
-    queue_initial_[next[r]++] = static_cast<ClusterIndex>(k);
+    queue_initial_[next[r]++] = k;
     colors_[k] = clusters[k].color();
   }
   stage = Stage::Merging;

@@ -16,11 +16,7 @@ constexpr const char* kSource = "src/color_clusters/cluster";
 
 }  // namespace
 
-Color ColorTotals::average() const {
-  if (count == 0) [[unlikely]] fatal_divide_by_zero(kSource);
-  return {static_cast<std::uint8_t>(r / count), static_cast<std::uint8_t>(g / count),
-          static_cast<std::uint8_t>(b / count), static_cast<std::uint8_t>(a / count)};
-}
+void ColorTotals::fail_zero_count() { fatal_divide_by_zero(kSource); }
 
 BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
   BinaryImage image = BinaryImage::new_w_h(static_cast<std::size_t>(std::int64_t{rect.width()}),
