@@ -27,7 +27,9 @@ void reset_slot(Cluster& c) noexcept {
   c.absorbed_by = 0;
 }
 
-// Keeps room in the cluster list for what the pass is likely to make: the clusters made so far
+// With a colour test other than the library's own, whose calls the pass must not repeat, the
+// room for the clusters cannot be counted before the pass (count_new_clusters); instead this
+// keeps room in the cluster list for what the pass is likely to make: the clusters made so far
 // per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
 // list again and again as it doubles costs time and, while both copies live, memory; checked
 // at every sixteenth of the picture, the list grows early, while it is still short. The first
