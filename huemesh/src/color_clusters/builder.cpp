@@ -217,6 +217,10 @@ std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
   const std::size_t w = b.width;
   const std::uint32_t key = b.key.to_u32();
   const bool diagonal = b.connect_diagonal;
+  // With a tolerance of 0 or more every colour is the same as itself (alpha takes no part), so
+  // where the pixel repeats its neighbours' colours a joining rule holds without asking.
+  const bool reflexive = same.tolerance >= 0;
+  const auto equal = [](Color p, Color q) { return p.r == q.r && p.g == q.g && p.b == q.b; };
   std::size_t made = 0;
   std::size_t x = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -226,7 +230,8 @@ std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
       const Color up = load(px + (i - w) * 4);
       const Color left = load(px + (i - 1) * 4);
       const Color upleft = load(px + (i - w - 1) * 4);
-      joins = (same(cur, up) && same(cur, upleft)) || (same(cur, left) && same(cur, upleft)) ||
+      joins = (reflexive && equal(cur, upleft) && (equal(cur, up) || equal(cur, left))) ||
+              (same(cur, up) && same(cur, upleft)) || (same(cur, left) && same(cur, upleft)) ||
               (diagonal && same(cur, upleft));
     }
     if (!joins && !(key != 0 && cur.to_u32() == key)) ++made;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "huemesh/fatal.hpp"
 #include "huemesh/color_clusters/runner.hpp"
+#include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
 
 namespace huemesh::color_clusters {
