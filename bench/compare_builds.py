@@ -3,10 +3,11 @@
 
 Each case of the benchmark (by default every case of color_bench) is run by both executables in
 turn, --rounds times, one process per run and the order swapped every round, so that both builds
-see the same machine load. A run reports seconds per megapixel (s_per_MP) and the peak of live
-heap bytes per pixel (heap_B_per_px); the table gives the median time per megapixel of each
-build, their ratio (old over new: above 1 means the new build is faster) and the largest heap
-peak of each build, as Markdown.
+see the same machine load. A run reports the processor time of the conversion per megapixel
+(less disturbed than the wall-clock time when other work shares the machine) and the peak of
+live heap bytes per pixel (heap_B_per_px); the table gives the median processor seconds per
+megapixel of each build, their ratio (old over new: above 1 means the new build is faster) and
+the largest heap peak of each build, as Markdown.
 
 The older build needs the same benchmark source: copy bench/color_bench.cpp into its checkout
 (it uses only the bench support that both share) and build it with -DLINEWEAVE_BENCH=ON.
@@ -35,7 +36,9 @@ def run_case(exe, name, min_time):
     runs = json.loads(out)["benchmarks"]
     if not runs or "error_message" in runs[0]:
         raise RuntimeError("%s: %s" % (name, runs[0].get("error_message") if runs else "no run"))
-    return runs[0]["s_per_MP"], runs[0]["heap_B_per_px"], runs[0]["MP"]
+    run = runs[0]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+    return run["cpu_time"] * scale / run["MP"], run["heap_B_per_px"], run["MP"]
 
 
 def main():
@@ -49,7 +52,7 @@ def main():
     args = parser.parse_args()
 
     cases = list_cases(args.new, args.filter)
-    print("| case | MP | old s/MP | new s/MP | old/new | old heap B/px | new heap B/px |")
+    print("| case | MP | old CPU s/MP | new CPU s/MP | old/new | old heap B/px | new heap B/px |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     sys.stdout.flush()
     for name in cases:
