@@ -1,6 +1,7 @@
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "huemesh/color_clusters/runner.hpp"
@@ -26,7 +27,9 @@ void reset_slot(Cluster& c) noexcept {
   c.absorbed_by = 0;
 }
 
-// Keeps room in the cluster list for what the pass is likely to make: the clusters made so far
+// With a colour test other than the library's own, whose calls the pass must not repeat, the
+// room for the clusters cannot be counted before the pass (count_new_clusters); instead this
+// keeps room in the cluster list for what the pass is likely to make: the clusters made so far
 // per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
 // list again and again as it doubles costs time and, while both copies live, memory; checked
 // at every sixteenth of the picture, the list grows early, while it is still short. The first
@@ -48,112 +51,193 @@ void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::siz
   if (want > clusters.capacity()) reserve_huge(clusters, std::min(want, pixel_count + 1));
 }
 
-// The pixel pass over pixels [begin, stop). Every index it forms is below the current pixel, so
-// once the pixel count is known all reads are in bounds: up exists for y > 0, left for x > 0.
+// The pixel pass over a range of pixels, in named steps: read the pixel's already visited
+// neighbours, join the left and upper clusters that the pixel bridges, then give the pixel to a
+// neighbour's cluster or to a new one. Every index it forms is below the current pixel, so once
+// the pixel count is known all reads are in bounds: up exists for y > 0, left for x > 0.
 template <class Same>
-void visit_pixels_with(BuilderImpl& b, const Same& same, std::uint32_t begin, std::uint32_t stop) {
-  if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
-  const std::uint8_t* px = b.pixels.data();
-  ClusterIndex* labels = b.pixel_cluster.data();
-  const std::size_t w = b.width;
-  const std::uint32_t key = b.key.to_u32();
-  const bool diagonal = b.connect_diagonal;
-  std::uint32_t x = begin % b.width;
-  std::uint32_t y = begin / b.width;
-  const std::size_t count = b.pixel_cluster.size();
-  const std::size_t step = std::max<std::size_t>(count / 16, 1);
-  std::size_t next_checkpoint = (begin / step + 1) * step;
-  for (std::size_t i = begin; i < stop; ++i) {
-    const Color cur = load(px + i * 4);
-    const bool has_up = y > 0;
-    const bool has_left = x > 0;
-    const bool has_upleft = has_up && has_left;
+class PixelPass {
+ public:
+  // Fatal: "attempt to divide by zero" for a width of 0.
+  // grow_ahead: the cluster list's room was not counted before the pass, so it is checked as
+  // the pass goes.
+  PixelPass(BuilderImpl& b, const Same& same, bool grow_ahead)
+      : b_(b), same_(same), grow_ahead_(grow_ahead) {
+    if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+    px_ = b.pixels.data();
+    labels_ = b.pixel_cluster.data();
+    w_ = b.width;
+    key_ = b.key.to_u32();
+    diagonal_ = b.connect_diagonal;
+    count_ = b.pixel_cluster.size();
+    step_ = std::max<std::size_t>(count_ / 16, 1);
+  }
+
+  // Visits pixels [begin, stop), which must lie within the picture.
+  void run(std::uint32_t begin, std::uint32_t stop) {
+    std::uint32_t x = begin % b_.width;
+    std::uint32_t y = begin / b_.width;
+    std::size_t next_checkpoint = (begin / step_ + 1) * step_;
+    for (std::size_t i = begin; i < stop; ++i) {
+      Around a = read_around(i, x, y);
+      if (should_join(a)) join_left_and_up(a);
+      if (key_ != 0 && a.cur.to_u32() == key_) {
+        if (!b_.discard_key_pixels) add_to(0, i, a.cur, x, y);
+      } else {
+        const std::optional<ClusterIndex> joined = neighbour_to_join(a);
+        const ClusterIndex to = joined ? *joined : new_cluster(i);
+        labels_[i] = to;
+        add_to(to, i, a.cur, x, y);
+      }
+      if (++x == b_.width) {
+        x = 0;
+        ++y;
+      }
+      if (grow_ahead_ && i + 1 == next_checkpoint) {
+        reserve_ahead(b_.clusters, i + 1, count_);
+        next_checkpoint += step_;
+      }
+    }
+  }
+
+ private:
+  // The pixel and its three visited neighbours, with the neighbours' labels (0 outside).
+  struct Around {
+    Color cur;
     Color up;
     Color left;
     Color upleft;
     ClusterIndex up_idx = 0;
     ClusterIndex left_idx = 0;
     ClusterIndex upleft_idx = 0;
-    if (has_up) {
-      up = load(px + (i - w) * 4);
-      up_idx = labels[i - w];
-    }
-    if (has_left) {
-      left = load(px + (i - 1) * 4);
-      left_idx = labels[i - 1];
-    }
-    if (has_upleft) {
-      upleft = load(px + (i - w - 1) * 4);
-      upleft_idx = labels[i - w - 1];
-    }
+    bool has_up = false;
+    bool has_left = false;
+    bool has_upleft = false;
+  };
 
-    // Merge step: the pixel bridges its left and upper clusters; the smaller one moves.
-    if (left_idx != up_idx && has_left && has_up && same(left, up) &&
-        (diagonal || (same(cur, left) && same(cur, up)))) {
-      ClusterIndex gone;
-      ClusterIndex kept;
-      if (b.clusters[left_idx].pixels.size() <= b.clusters[up_idx].pixels.size()) {
-        b.combine_clusters(left_idx, up_idx);
-        if (left_idx == b.next_index - 1 && b.clusters.size() == b.next_index) {
-          b.next_index = left_idx;  // the emptied last slot goes to the next new cluster
-        }
-        gone = left_idx;
-        kept = up_idx;
-        left_idx = up_idx;
-      } else {
-        b.combine_clusters(up_idx, left_idx);
-        gone = up_idx;
-        kept = left_idx;
-        up_idx = left_idx;
-      }
-      // The upper-left label was read before the merge; a pixel joined through it must not go
-      // to the cluster just emptied (whose slot may be handed out again).
-      if (upleft_idx == gone) upleft_idx = kept;
+  Around read_around(std::size_t i, std::uint32_t x, std::uint32_t y) const {
+    Around a;
+    a.cur = load(px_ + i * 4);
+    a.has_up = y > 0;
+    a.has_left = x > 0;
+    a.has_upleft = a.has_up && a.has_left;
+    if (a.has_up) {
+      a.up = load(px_ + (i - w_) * 4);
+      a.up_idx = labels_[i - w_];
     }
-
-    if (key != 0 && cur.to_u32() == key) {
-      if (!b.discard_key_pixels) {
-        b.clusters[0].add(static_cast<std::uint32_t>(i), cur, static_cast<std::int32_t>(x),
-                          static_cast<std::int32_t>(y));
-      }
-    } else {
-      ClusterIndex target = 0;
-      bool joined = true;
-      if (has_up && same(cur, up) && has_upleft && same(cur, upleft)) {
-        target = up_idx;
-      } else if (has_left && same(cur, left) && has_upleft && same(cur, upleft)) {
-        target = left_idx;
-      } else if (diagonal && has_upleft && same(cur, upleft)) {
-        target = upleft_idx;
-      } else {
-        joined = false;
-      }
-      if (!joined) {
-        target = b.next_index;
-        if (target < b.clusters.size()) {
-          reset_slot(b.clusters[target]);
-        } else {
-          if (b.clusters.size() == b.clusters.capacity()) {
-            reserve_ahead(b.clusters, i, count);
-          }
-          b.clusters.emplace_back();
-        }
-        b.next_index += 1;
-      }
-      labels[i] = target;
-      b.clusters[target].add(static_cast<std::uint32_t>(i), cur, static_cast<std::int32_t>(x),
-                             static_cast<std::int32_t>(y));
+    if (a.has_left) {
+      a.left = load(px_ + (i - 1) * 4);
+      a.left_idx = labels_[i - 1];
     }
-
-    if (++x == b.width) {
-      x = 0;
-      ++y;
+    if (a.has_upleft) {
+      a.upleft = load(px_ + (i - w_ - 1) * 4);
+      a.upleft_idx = labels_[i - w_ - 1];
     }
-    if (i + 1 == next_checkpoint) {
-      reserve_ahead(b.clusters, i + 1, count);
-      next_checkpoint += step;
-    }
+    return a;
   }
+
+  // Whether the pixel bridges two different clusters to its left and above.
+  bool should_join(const Around& a) const {
+    return a.left_idx != a.up_idx && a.has_left && a.has_up && same_(a.left, a.up) &&
+           (diagonal_ || (same_(a.cur, a.left) && same_(a.cur, a.up)));
+  }
+
+  // The smaller of the two clusters moves into the larger (left into up on a tie).
+  void join_left_and_up(Around& a) {
+    ClusterIndex gone;
+    ClusterIndex kept;
+    if (b_.clusters[a.left_idx].pixels.size() <= b_.clusters[a.up_idx].pixels.size()) {
+      b_.combine_clusters(a.left_idx, a.up_idx);
+      if (a.left_idx == b_.next_index - 1 && b_.clusters.size() == b_.next_index) {
+        b_.next_index = a.left_idx;  // the emptied last slot goes to the next new cluster
+      }
+      gone = a.left_idx;
+      kept = a.up_idx;
+      a.left_idx = a.up_idx;
+    } else {
+      b_.combine_clusters(a.up_idx, a.left_idx);
+      gone = a.up_idx;
+      kept = a.left_idx;
+      a.up_idx = a.left_idx;
+    }
+    // The upper-left label was read before the merge; a pixel joined through it must not go to
+    // the cluster just emptied (whose slot may be handed out again).
+    if (a.upleft_idx == gone) a.upleft_idx = kept;
+  }
+
+  // The neighbour whose cluster the pixel joins, by the first rule that holds: up, left (both
+  // only when the upper-left pixel agrees too), then upper-left with diagonal joining.
+  std::optional<ClusterIndex> neighbour_to_join(const Around& a) const {
+    if (a.has_up && same_(a.cur, a.up) && a.has_upleft && same_(a.cur, a.upleft)) return a.up_idx;
+    if (a.has_left && same_(a.cur, a.left) && a.has_upleft && same_(a.cur, a.upleft)) {
+      return a.left_idx;
+    }
+    if (diagonal_ && a.has_upleft && same_(a.cur, a.upleft)) return a.upleft_idx;
+    return std::nullopt;
+  }
+
+  // A fresh cluster in slot next_index (reusing a slot left empty) or at the end of the list.
+  ClusterIndex new_cluster(std::size_t i) {
+    const ClusterIndex target = b_.next_index;
+    if (target < b_.clusters.size()) {
+      reset_slot(b_.clusters[target]);
+    } else {
+      if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
+      b_.clusters.emplace_back();
+    }
+    b_.next_index += 1;
+    return target;
+  }
+
+  void add_to(ClusterIndex k, std::size_t i, Color c, std::uint32_t x, std::uint32_t y) {
+    b_.clusters[k].add(static_cast<std::uint32_t>(i), c, static_cast<std::int32_t>(x),
+                       static_cast<std::int32_t>(y));
+  }
+
+  BuilderImpl& b_;
+  const Same& same_;
+  const std::uint8_t* px_ = nullptr;
+  ClusterIndex* labels_ = nullptr;
+  std::size_t w_ = 0;
+  std::uint32_t key_ = 0;
+  bool diagonal_ = false;
+  std::size_t count_ = 0;
+  // The cluster list's room is checked at every sixteenth of the picture.
+  std::size_t step_ = 1;
+  bool grow_ahead_;
+};
+
+// The number of clusters the pixel pass will make: a pixel starts a new cluster exactly when it
+// is not a key pixel and none of the three joining rules holds, and the rules ask only for
+// colours, never for labels, so the number is known before the pass. Slot reuse only makes the
+// list shorter. Reserved once, the cluster list is never moved while it grows.
+std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
+  const std::uint8_t* px = b.pixels.data();
+  const std::size_t count = b.pixel_cluster.size();
+  const std::size_t w = b.width;
+  const std::uint32_t key = b.key.to_u32();
+  const bool diagonal = b.connect_diagonal;
+  // With a tolerance of 0 or more every colour is the same as itself (alpha takes no part), so
+  // where the pixel repeats its neighbours' colours a joining rule holds without asking.
+  const bool reflexive = same.tolerance >= 0;
+  const auto equal = [](Color p, Color q) { return p.r == q.r && p.g == q.g && p.b == q.b; };
+  std::size_t made = 0;
+  std::size_t x = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Color cur = load(px + i * 4);
+    bool joins = false;
+    if (i >= w && x > 0 && !(key != 0 && cur.to_u32() == key)) {
+      const Color up = load(px + (i - w) * 4);
+      const Color left = load(px + (i - 1) * 4);
+      const Color upleft = load(px + (i - w - 1) * 4);
+      joins = (reflexive && equal(cur, upleft) && (equal(cur, up) || equal(cur, left))) ||
+              (same(cur, up) && same(cur, upleft)) || (same(cur, left) && same(cur, upleft)) ||
+              (diagonal && same(cur, upleft));
+    }
+    if (!joins && !(key != 0 && cur.to_u32() == key)) ++made;
+    if (++x == w) x = 0;
+  }
+  return made;
 }
 
 // Appends the pixels of from to to and relabels them.
@@ -228,20 +312,28 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   b.height = static_cast<std::uint32_t>(image.height);
   b.connect_diagonal = builder.connect_diagonal;
   b.discard_key_pixels = builder.discard_key_pixels;
+  // With the library's own colour test (which has no effects to observe) the room for every
+  // cluster is counted first; any other test is asked only by the pass itself, and the list
+  // then grows as the pass goes.
+  if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
+    reserve_huge(b.clusters, 1 + count_new_clusters(b, *own));
+    b.room_counted_ = true;
+  }
   return b;
 }
 
 bool BuilderImpl::tick() {
   switch (stage) {
-    case 1:
+    case Stage::PixelPass:
       stage_1();
       return false;
-    case 2:
+    case Stage::Merging:
       stage_2();
       return false;
-    default:
-      return true;
+    case Stage::Finished:
+      break;
   }
+  return true;
 }
 
 Clusters BuilderImpl::result() && {
@@ -329,17 +421,24 @@ void BuilderImpl::stage_1() {
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
   // The library's own predicate is called directly, so that it is inlined into the pass.
   if (const SameColor* own = same.target<SameColor>()) {
-    visit_pixels_with(*this, *own, begin, stop);
+    PixelPass<SameColor>(*this, *own, !room_counted_).run(begin, stop);
   } else {
-    visit_pixels_with(*this, same, begin, stop);
+    PixelPass<SameColorFn>(*this, same, true).run(begin, stop);
   }
 }
 
 void BuilderImpl::prepare_stage_2() {
-  for (Cluster& c : clusters) c.residue_totals = c.totals;
+  // One walk over the (long, mostly empty) cluster list: residues set, the histogram counted
+  // and the clusters that hold pixels noted for the queue below.
   hist_count_.clear();
-  for (const Cluster& c : clusters) {
-    if (!c.pixels.empty()) ++hist_count_[c.pixels.size()];
+  std::vector<ClusterIndex> held;
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    Cluster& c = clusters[k];
+    c.residue_totals = c.totals;
+    if (!c.pixels.empty()) {
+      ++hist_count_[c.pixels.size()];
+      held.push_back(static_cast<ClusterIndex>(k));
+    }
   }
   hist_done_.clear();
   hist_pending_.clear();
@@ -353,15 +452,14 @@ void BuilderImpl::prepare_stage_2() {
       ClusterIndex index;
     };
     std::vector<Keyed> order;
-    for (std::size_t k = 0; k < clusters.size(); ++k) {
+    for (const ClusterIndex k : held) {
       const std::size_t n = clusters[k].pixels.size();
-      if (n == 0) continue;
-      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, static_cast<ClusterIndex>(k)});
+      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     for (const Keyed& e : order) output.push_back(e.index);
-    stage = 3;
+    stage = Stage::Finished;
     return;
   }
 
@@ -377,16 +475,15 @@ void BuilderImpl::prepare_stage_2() {
   queue_grown_.clear();
   colors_.assign(clusters.size(), {});
   inner_.assign(pixel_cluster.size() / 64 + 1, 0);
-  for (std::size_t k = 0; k < clusters.size(); ++k) {
+  for (const ClusterIndex k : held) {
     const std::size_t n = clusters[k].pixels.size();
-    if (n == 0) continue;
     const auto r = static_cast<std::size_t>(
         std::lower_bound(queue_initial_areas_.begin(), queue_initial_areas_.end(), n) -
         queue_initial_areas_.begin());
-    queue_initial_[next[r]++] = static_cast<ClusterIndex>(k);
+    queue_initial_[next[r]++] = k;
     colors_[k] = clusters[k].color();
   }
-  stage = 2;
+  stage = Stage::Merging;
   cursor = 0;
 }
 
@@ -410,17 +507,18 @@ std::uint32_t IncrementalBuilder::progress() const {
   if (!builder) return 0;
   const BuilderImpl& b = *builder;
   switch (b.stage) {
-    case 1: {
+    case Stage::PixelPass: {
       const auto count = static_cast<std::uint32_t>(b.pixel_cluster.size());
       return count == 0 ? 0 : b.cursor * 50u / count;
     }
-    case 2: {
+    case Stage::Merging: {
       const auto len = static_cast<std::uint32_t>(b.areas_len());
       return len == 0 ? 100 : 50u + b.cursor * 50u / len;
     }
-    default:
-      return 100;
+    case Stage::Finished:
+      break;
   }
+  return 100;
 }
 
 }  // namespace huemesh::color_clusters

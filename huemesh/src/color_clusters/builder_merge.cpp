@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
 
@@ -38,7 +39,7 @@ void BuilderImpl::stage_2() {
   const std::uint32_t groups = std::max<std::uint32_t>(cursor / 16, 1);
   for (std::uint32_t g = 0; g < groups; ++g) {
     if (areas_len() == 0) {
-      stage = 3;
+      stage = Stage::Finished;
       cursor = 0;
       return;
     }
@@ -52,7 +53,7 @@ void BuilderImpl::stage_2() {
     hist_done_.push_back(area);
     cursor += 1;
     if (cursor == areas_len()) {
-      stage = 3;
+      stage = Stage::Finished;
       cursor = 0;
       return;
     }
@@ -108,6 +109,9 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
   out.clear();
   const Cluster& c = clusters[k];
   const SideScan scan(pixel_cluster, width, height, kSource);
+  // Each neighbour is listed once, when first met: a bit per cluster says it is listed already,
+  // and the bits are cleared again from the list, so only the distinct neighbours are sorted.
+  if (listed_.size() < clusters.size() / 64 + 1) listed_.assign(clusters.size() / 64 + 1, 0);
   ClusterIndex last = 0;
   std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
@@ -118,8 +122,13 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
       if (v == k) return;
       foreign = true;
       if (v != 0 && v != last) {
-        out.push_back(v);
         last = v;
+        std::uint64_t& word = listed_[v >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+        if ((word & bit) == 0) {
+          word |= bit;
+          out.push_back(v);
+        }
       }
     });
     if (sides == 4 && !foreign) {
@@ -128,11 +137,22 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
       ++boundary;
     }
   }
-  sort_unique(out);
+  for (ClusterIndex v : out) listed_[v >> 6] = 0;
+  // The library's own predicates take the closest neighbour by key and then index, which does
+  // not depend on the order of the list; any other function object sees it ascending.
+  if (!own_predicates_) std::sort(out.begin(), out.end());
   if (c.hollow_pixels.empty()) {
     visited_ = &c;
     visited_perimeter_ = boundary;
   }
+}
+
+bool BuilderImpl::ask(const LayerFn& f, ClusterIndex k) const {
+  // The library's own predicates are called directly instead of through the function object.
+  const std::span<const NeighbourInfo> list = scratch_infos_;
+  if (const Deepen* own = f.target<Deepen>()) return (*own)(*this, clusters[k], list);
+  if (const Hollow* own = f.target<Hollow>()) return (*own)(*this, clusters[k], list);
+  return f(*this, clusters[k], list);
 }
 
 std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& cluster) const {
@@ -141,6 +161,7 @@ std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& clust
 }
 
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
+  own_predicates_ = deepen.target<Deepen>() != nullptr && hollow.target<Hollow>() != nullptr;
   if (area > merge_area_limit) {
     output.push_back(k);
     return;
@@ -154,17 +175,31 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     collect_neighbours(k);
   }
   scratch_infos_.clear();
-  for (ClusterIndex n : scratch_neighbours_) scratch_infos_.push_back({n, diff(color, colors_[n])});
-  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs. The
-  // lists are short: an insertion sort (stable, like the sort it stands for) avoids the
-  // buffer that a stable sort allocates.
-  const auto sort_key = [](const NeighbourInfo& e) {
-    return std::int64_t{e.diff} * 65535 + std::int64_t{e.index};
+  if (const auto* own = diff.target<std::int32_t (*)(Color, Color) noexcept>();
+      own != nullptr && *own == &color_diff) {
+    // The library's own difference, called directly instead of through the function object.
+    for (ClusterIndex n : scratch_neighbours_) {
+      scratch_infos_.push_back({n, color_diff(color, colors_[n])});
+    }
+  } else {
+    for (ClusterIndex n : scratch_neighbours_) {
+      scratch_infos_.push_back({n, diff(color, colors_[n])});
+    }
+  }
+  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs. The list
+  // comes in ascending index order, so the stable sort by key that this stands for is the sort
+  // by key and then index, which needs no buffer. Short lists take an insertion sort.
+  const auto before = [](const NeighbourInfo& a, const NeighbourInfo& b) {
+    const std::int64_t ka = std::int64_t{a.diff} * 65535 + std::int64_t{a.index};
+    const std::int64_t kb = std::int64_t{b.diff} * 65535 + std::int64_t{b.index};
+    return ka < kb || (ka == kb && a.index < b.index);
   };
-  const auto before = [&](const NeighbourInfo& a, const NeighbourInfo& b) {
-    return sort_key(a) < sort_key(b);
-  };
-  if (scratch_infos_.size() <= 32) {
+  if (own_predicates_) {
+    // The library's own predicates read no more of the list than its length and its first
+    // entry, the closest neighbour: only that one is put in place.
+    const auto closest = std::min_element(scratch_infos_.begin(), scratch_infos_.end(), before);
+    if (closest != scratch_infos_.end()) std::iter_swap(scratch_infos_.begin(), closest);
+  } else if (scratch_infos_.size() <= 32) {
     for (std::size_t i = 1; i < scratch_infos_.size(); ++i) {
       const NeighbourInfo e = scratch_infos_[i];
       std::size_t j = i;
@@ -172,7 +207,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
       scratch_infos_[j] = e;
     }
   } else {
-    std::stable_sort(scratch_infos_.begin(), scratch_infos_.end(), before);
+    std::sort(scratch_infos_.begin(), scratch_infos_.end(), before);
   }
 
   if (scratch_infos_.empty()) {
@@ -182,9 +217,8 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     return;
   }
   const ClusterIndex target = scratch_infos_.front().index;
-  const bool deepen_it =
-      merge_area_limit == kDeepenLimit ? deepen(*this, clusters[k], scratch_infos_) : false;
-  const bool hollow_it = hollow(*this, clusters[k], scratch_infos_);
+  const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
+  const bool hollow_it = ask(hollow, k);
   visited_ = nullptr;
   if (deepen_it) output.push_back(k);
   histogram_count(clusters[target].pixels.size()) -= 1;

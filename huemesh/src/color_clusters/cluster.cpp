@@ -1,9 +1,11 @@
 #include "huemesh/color_clusters/cluster.hpp"
 
+#include <cstring>
 #include <limits>
 
 #include "huemesh/color_clusters/builder.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/pixel_divider.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
 
@@ -14,11 +16,7 @@ constexpr const char* kSource = "src/color_clusters/cluster";
 
 }  // namespace
 
-Color ColorTotals::average() const {
-  if (count == 0) [[unlikely]] fatal_divide_by_zero(kSource);
-  return {static_cast<std::uint8_t>(r / count), static_cast<std::uint8_t>(g / count),
-          static_cast<std::uint8_t>(b / count), static_cast<std::uint8_t>(a / count)};
-}
+void ColorTotals::fail_zero_count() { fatal_divide_by_zero(kSource); }
 
 BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
   BinaryImage image = BinaryImage::new_w_h(static_cast<std::size_t>(std::int64_t{rect.width()}),
@@ -39,9 +37,30 @@ BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
     if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
     return at;
   };
-  for (std::uint32_t p : pixels) image.pixels.set_unchecked(bit_of(p), true);
+  if (width <= 0) {
+    for (std::uint32_t p : pixels) image.pixels.set_unchecked(bit_of(p), true);
+    if (hole) {
+      for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
+    }
+    return image;
+  }
+  // A positive width divides an index below 2^31 the same way signed or unsigned, so the
+  // reciprocal serves; an index that is negative as a signed value takes the plain way.
+  const PixelDivider divider(static_cast<std::uint32_t>(width));
+  const auto fast_bit_of = [&](std::uint32_t index) -> std::size_t {
+    if (index > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+      [[unlikely]] return bit_of(index);
+    }
+    const std::uint32_t y = divider.quotient(index);
+    const std::uint32_t x = index - y * divider.width();
+    const std::int64_t bit = (std::int64_t{y} - rect.top) * image_width + (std::int64_t{x} - rect.left);
+    const auto at = static_cast<std::size_t>(bit);
+    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
+    return at;
+  };
+  for (std::uint32_t p : pixels) image.pixels.set_unchecked(fast_bit_of(p), true);
   if (hole) {
-    for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
+    for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(fast_bit_of(p), false);
   }
   return image;
 }
@@ -92,11 +111,19 @@ void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image)
   if (pixels.empty()) return;
   if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
   const std::uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+  const PixelDivider divider(view.width);
+  std::uint8_t* out = image.pixels.data();
+  const std::size_t size = image.pixels.size();
   for (std::uint32_t p : pixels) {
-    const std::size_t x = p % view.width;
-    const std::size_t y = p / view.width;
+    const std::size_t y = divider.quotient(p);
+    const std::size_t x = p - y * view.width;
     const std::size_t at = (image.width * y + x) * 4;
-    for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+    if (at < size && size - at >= 4) [[likely]] {
+      std::memcpy(out + at, bytes, 4);
+    } else {
+      // Writes what lies inside and fails at the first byte beyond.
+      for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+    }
   }
 }
 

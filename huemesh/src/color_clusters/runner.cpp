@@ -31,13 +31,6 @@ Clusters Runner::run() && { return std::move(*this).builder().run(); }
 
 std::unique_ptr<BuilderImpl> Runner::start() && { return std::move(*this).builder().start(); }
 
-std::int32_t color_diff(Color a, Color b) noexcept {
-  const auto d = [](std::uint8_t x, std::uint8_t y) {
-    return x > y ? std::int32_t{x} - std::int32_t{y} : std::int32_t{y} - std::int32_t{x};
-  };
-  return d(a.r, b.r) + d(a.g, b.g) + d(a.b, b.b);
-}
-
 bool patch_good(const BuilderImpl& builder, const Cluster& cluster, std::size_t min_area,
                 std::size_t max_area) {
   const std::size_t area = cluster.pixels.size();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "huemesh/color_clusters/cluster.hpp"
+#include "huemesh/color_clusters/pixel_divider.hpp"
 #include "huemesh/fatal.hpp"
 
 namespace huemesh::color_clusters {
@@ -23,6 +24,7 @@ class SideScan {
            const char* source)
       : labels_(labels.data()),
         len_(labels.size()),
+        divider_(width == 0 ? 1u : width),
         width_(width),
         last_row_(height - 1u),  // wraps for height 0, as the bounds then decide
         last_column_(width - 1u),
@@ -41,8 +43,8 @@ class SideScan {
   // Fatal: the index bounds error for a neighbour beyond the labels.
   template <class Visit>
   int for_each_side(std::uint32_t p, Visit&& visit) const {
-    const std::uint32_t x = p % width_;
-    const std::uint32_t y = p / width_;
+    const std::uint32_t y = divider_.quotient(p);
+    const std::uint32_t x = p - y * width_;
     std::size_t around[4];
     int n = 0;
     if (y > 0) around[n++] = std::size_t{p} - width_;
@@ -60,6 +62,7 @@ class SideScan {
  private:
   const ClusterIndex* labels_;
   std::size_t len_;
+  PixelDivider divider_;
   std::uint32_t width_;
   std::uint32_t last_row_;
   std::uint32_t last_column_;

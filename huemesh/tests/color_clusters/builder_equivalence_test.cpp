@@ -97,7 +97,7 @@ using Log = std::vector<std::string>;
 std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c,
                         std::span<const NeighbourInfo> list, bool answer) {
   std::ostringstream s;
-  s << name << " " << (&c - b.clusters.data()) << " stage " << b.stage << " cursor " << b.cursor
+  s << name << " " << (&c - b.clusters.data()) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
     << " :";
   for (const NeighbourInfo& e : list) s << " " << e.index << "/" << e.diff;
   s << " -> " << answer;
@@ -158,19 +158,49 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
       });
 }
 
+// A builder with the library's own function objects, as Runner::builder installs them: the
+// builder calls these directly and may skip work whose result they never read.
+Builder make_own_builder(const ColorImage& image, const Case& c) {
+  Builder b;
+  b.image = image;
+  b.merge_area_limit = c.merge_area_limit;
+  b.tick_batch = c.tick_batch;
+  b.key = c.key;
+  b.connect_diagonal = c.connect_diagonal;
+  b.discard_key_pixels = c.discard_key_pixels;
+  return std::move(b)
+      .same(SameColor{c.shift, c.tolerance})
+      .diff(color_diff)
+      .deepen(Deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
+                     c.deepen_settings.deepen_min_diff})
+      .hollow(Hollow{c.deepen_settings.hollow_max_neighbours});
+}
+
 int g_perimeters_counted = 0;
 
 // Runs both builders tick by tick. Returns the number of ticks; adds a failure at the first
 // difference.
-int compare_runs(const ColorImage& image, const Case& c, const std::string& what) {
+// With own_objects, the builder under test runs with the library's own function objects (and
+// its calls are not logged): only the states are compared.
+int compare_runs(const ColorImage& image, const Case& c, const std::string& what,
+                 bool own_objects = false) {
   SCOPED_TRACE(what);
   Log fast_log;
   Log plain_log;
-  BuilderImpl fast = BuilderImpl::from(make_builder(image, c, &fast_log, &g_perimeters_counted));
+  BuilderImpl fast = BuilderImpl::from(own_objects ? make_own_builder(image, c)
+                                                   : make_builder(image, c, &fast_log,
+                                                                  &g_perimeters_counted));
   BuilderImpl plain = BuilderImpl::from(make_builder(image, c, &plain_log));
   reference::ReferenceBuilder ref(plain);
+  // With the library's colour test the room for every cluster of the pixel pass is counted
+  // before it: the cluster list is never moved while the pass grows it.
+  const std::size_t room = fast.clusters.capacity();
   for (int ticks = 1; ticks < 1000000; ++ticks) {
+    const bool counted = own_objects && fast.stage == Stage::PixelPass;
     const bool fast_done = fast.tick();
+    if (counted) {
+      EXPECT_EQ(fast.clusters.capacity(), room);
+    }
     const bool plain_done = ref.tick();
     SCOPED_TRACE("tick " + std::to_string(ticks));
     EXPECT_EQ(fast_done, plain_done);
@@ -180,13 +210,15 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
     EXPECT_EQ(fast.output, plain.output);
     EXPECT_EQ(fast.pixel_cluster, plain.pixel_cluster);
     EXPECT_TRUE(fast.clusters == plain.clusters);
-    if (fast.stage != 1) {
+    if (fast.stage != Stage::PixelPass) {
       EXPECT_EQ(fast.areas(), ref.areas());
       EXPECT_EQ(fast.areas_len(), ref.areas().size());
     }
     if (::testing::Test::HasFailure()) return ticks;
     if (fast_done || plain_done) {
-      EXPECT_EQ(fast_log, plain_log);
+      if (!own_objects) {
+        EXPECT_EQ(fast_log, plain_log);
+      }
       return ticks;
     }
   }
@@ -219,7 +251,8 @@ Case random_case(Rng& rng, const ColorImage& image, const std::vector<Color>& pa
   return c;
 }
 
-void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter) {
+void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter,
+                      bool own_objects = false) {
   Rng rng{seed};
   std::vector<Color> palette;
   for (int p = 0; p < pictures; ++p) {
@@ -231,8 +264,10 @@ void run_random_cases(std::uint64_t seed, int pictures, bool with_perimeter) {
     }
     const ColorImage image = random_picture(rng, w, h, palette);
     for (int s = 0; s < 3; ++s) {
-      const Case c = random_case(rng, image, palette, with_perimeter);
-      compare_runs(image, c, "picture " + std::to_string(p) + ": " + describe(c, image));
+      Case c = random_case(rng, image, palette, with_perimeter);
+      if (own_objects) c.own_deepen = false;
+      compare_runs(image, c, "picture " + std::to_string(p) + ": " + describe(c, image),
+                   own_objects);
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -244,6 +279,10 @@ TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) {
   g_perimeters_counted = 0;
   run_random_cases(2, 150, true);
   EXPECT_GT(g_perimeters_counted, 1000);  // the counted perimeters were checked
+}
+
+TEST(BuilderEquivalence, RandomPicturesWithTheLibrarysOwnFunctionObjects) {
+  run_random_cases(3, 300, true, true);
 }
 
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {

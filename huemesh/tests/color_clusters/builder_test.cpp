@@ -54,7 +54,7 @@ void expect_labels_consistent(const BuilderImpl& b) {
 TEST(BuilderPixelPass, OneColourPicture) {
   BuilderImpl b = BuilderImpl::from(plain_builder(reds(3, {9, 9, 9, 9, 9, 9}), 0));
   EXPECT_FALSE(b.tick());  // the whole pass and the end of stage 1
-  EXPECT_EQ(b.stage, 3u);
+  EXPECT_EQ(b.stage, Stage::Finished);
   ASSERT_EQ(b.clusters.size(), 5u);  // clusters 3 and 4 (= width + 1) exist, emptied
   EXPECT_EQ(pixels_of(b, 1), (PixelList{0}));
   // Pixel 4 bridges left cluster 4 into upper cluster 2 (a tie), then 3 moves into 2.
@@ -168,10 +168,10 @@ TEST(BuilderPixelPass, EmptyPicture) {
     BuilderImpl b = BuilderImpl::from(plain_builder(ColorImage{}, limit));
     EXPECT_FALSE(b.tick());
     EXPECT_TRUE(b.areas().empty());
-    EXPECT_EQ(b.stage, limit == 0 ? 3u : 2u);
+    EXPECT_EQ(b.stage, limit == 0 ? Stage::Finished : Stage::Merging);
     if (limit != 0) {
       EXPECT_FALSE(b.tick());  // the empty histogram ends stage 2
-      EXPECT_EQ(b.stage, 3u);
+      EXPECT_EQ(b.stage, Stage::Finished);
     }
     EXPECT_TRUE(b.tick());
     const Clusters result = std::move(b).result();
@@ -189,12 +189,12 @@ TEST(BuilderPixelPass, BatchesSplitThePass) {
   b.tick_batch = 3;
   EXPECT_FALSE(b.tick());
   EXPECT_EQ(b.cursor, 3u);
-  EXPECT_EQ(b.stage, 1u);
+  EXPECT_EQ(b.stage, Stage::PixelPass);
   EXPECT_EQ(b.clusters.size(), 4u);
   EXPECT_FALSE(b.tick());
   EXPECT_FALSE(b.tick());  // pixel 6 and the end of stage 1
   EXPECT_EQ(b.cursor, 9u);  // advanced by the whole batch
-  EXPECT_EQ(b.stage, 3u);
+  EXPECT_EQ(b.stage, Stage::Finished);
   EXPECT_EQ(b.pixel_cluster, (std::vector<ClusterIndex>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_TRUE(b.tick());
 }
@@ -308,7 +308,7 @@ TEST(BuilderStage2, OneColourPicture) {
   EXPECT_EQ(inc.progress(), 0u);
   EXPECT_FALSE(inc.tick());
   const BuilderImpl& impl = *inc.builder;
-  EXPECT_EQ(impl.stage, 2u);
+  EXPECT_EQ(impl.stage, Stage::Merging);
   EXPECT_EQ(impl.areas(), (std::vector<Area>{{1, 1}, {5, 1}}));
   EXPECT_EQ(inc.progress(), 50u);
   EXPECT_FALSE(inc.tick());  // cluster 1 into cluster 2
@@ -322,7 +322,7 @@ TEST(BuilderStage2, OneColourPicture) {
   EXPECT_EQ(impl.cursor, 2u);
   EXPECT_TRUE(impl.output.empty());
   EXPECT_FALSE(inc.tick());  // cluster 2, alone in the last entry
-  EXPECT_EQ(impl.stage, 3u);
+  EXPECT_EQ(impl.stage, Stage::Finished);
   EXPECT_EQ(impl.cursor, 0u);
   EXPECT_EQ(impl.output, (std::vector<ClusterIndex>{2}));
   EXPECT_EQ(inc.progress(), 100u);
@@ -342,7 +342,7 @@ TEST(BuilderStage2, ProgressWithZeroDivisors) {
   IncrementalBuilder inc{plain_builder(ColorImage{}, 64).start()};
   EXPECT_EQ(inc.progress(), 0u);  // stage 1 of a picture without pixels
   inc.tick();
-  EXPECT_EQ(inc.builder->stage, 2u);
+  EXPECT_EQ(inc.builder->stage, Stage::Merging);
   EXPECT_EQ(inc.progress(), 100u);  // stage 2 with an empty histogram
 }
 
@@ -369,7 +369,7 @@ TEST(BuilderStage2, EqualKeysKeepTheSmallerIndex) {
   b.clusters[65538].add(2, {29, 0, 0, 255}, 2, 0);
   b.cursor = 3;
   b.tick();  // ends the (empty) pass
-  ASSERT_EQ(b.stage, 2u);
+  ASSERT_EQ(b.stage, Stage::Merging);
   b.tick();
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0], (std::vector<NeighbourInfo>{{3, 10}, {65538, 9}}));

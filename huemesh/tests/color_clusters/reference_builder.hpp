@@ -24,15 +24,16 @@ class ReferenceBuilder {
 
   bool tick() {
     switch (b_.stage) {
-      case 1:
+      case Stage::PixelPass:
         stage_1();
         return false;
-      case 2:
+      case Stage::Merging:
         stage_2();
         return false;
-      default:
-        return true;
+      case Stage::Finished:
+        break;
     }
+    return true;
   }
 
  private:
@@ -134,10 +135,10 @@ class ReferenceBuilder {
       std::stable_sort(pairs.begin(), pairs.end(),
                        [&](const auto& a, const auto& c) { return key(a) < key(c); });
       for (const auto& p : pairs) b_.output.push_back(p.first);
-      b_.stage = 3;
+      b_.stage = Stage::Finished;
       return;
     }
-    b_.stage = 2;
+    b_.stage = Stage::Merging;
     b_.cursor = 0;
   }
 
@@ -145,7 +146,7 @@ class ReferenceBuilder {
     const std::uint32_t groups = std::max<std::uint32_t>(b_.cursor / 16, 1);
     for (std::uint32_t g = 0; g < groups; ++g) {
       if (areas_.empty()) {
-        b_.stage = 3;
+        b_.stage = Stage::Finished;
         b_.cursor = 0;
         return;
       }
@@ -160,7 +161,7 @@ class ReferenceBuilder {
       }
       b_.cursor += 1;
       if (b_.cursor == areas_.size()) {
-        b_.stage = 3;
+        b_.stage = Stage::Finished;
         b_.cursor = 0;
         return;
       }

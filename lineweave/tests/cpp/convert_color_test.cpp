@@ -4,6 +4,12 @@
 // as one layer whose colour is the average of what was merged into it.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "convert_test_support.hpp"
 #include "converter/random.hpp"
@@ -147,6 +153,67 @@ TEST(ConvertColor, GeneratorStepsOnlyWhenKeyed) {
   seed_thread_random(42);
   (void)convert(picture({"cc", "cc"}, kLegend), color());
   EXPECT_EQ(thread_random_next(), 0x7e5ba61552085fc6ull);
+}
+
+// A colour gradient whose alpha alternates pixel by pixel. In cut-out mode the first run keeps
+// the keyed (transparent) pixels as one cluster that swallows the opaque pixels one at a time,
+// each step leaving a layer that holds every pixel swallowed so far: a quadratic amount of
+// work and memory in the pixel count (at 256 x 256 it once took minutes and gigabytes).
+ColorImage checkerboard_gradient(std::size_t n) {
+  ColorImage image = ColorImage::new_w_h(n, n);
+  for (std::size_t y = 0; y < n; ++y) {
+    for (std::size_t x = 0; x < n; ++x) {
+      image.set_pixel(x, y,
+                      {static_cast<std::uint8_t>(x * 255 / (n - 1)),
+                       static_cast<std::uint8_t>(y * 255 / (n - 1)), 128,
+                       static_cast<std::uint8_t>((x + y) % 2 == 0 ? 255 : 0)});
+    }
+  }
+  return image;
+}
+
+std::uint64_t fnv1a(const std::string& text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The conversion runs in a child process with a cap on its memory and its processor time,
+// generous enough that no machine's noise trips them: a return of the blow-up ends the child
+// (and fails the test) instead of the whole test run. The document is the one the plain
+// pixel-by-pixel builder made, pinned by length and hash.
+TEST(ConvertColor, CheckerboardAlphaCutoutIsBounded) {
+  const auto convert_in_limits = [] {
+    // The address sanitizer reserves far more address space than it uses: no cap under it.
+    if (!kAddressSanitizer) {
+      const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
+      setrlimit(RLIMIT_AS, &memory);
+    }
+    const rlimit cpu{300, 300};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const std::string svg =
+        convert_to_text(checkerboard_gradient(96), color(PathMode::Spline, HierarchyMode::Cutout));
+    const bool same = svg.size() == 1336 && fnv1a(svg) == 0x6c8912c176c9a93eull;
+    if (!same) std::fprintf(stderr, "document %zu %llx\n", svg.size(),
+                            static_cast<unsigned long long>(fnv1a(svg)));
+    std::_Exit(same ? 0 : 1);
+  };
+  EXPECT_EXIT(convert_in_limits(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ namespace huemesh::color_clusters {
 
 class BuilderImpl;
 
+// The builder's stages, in the order a run goes through them (the merging stage is skipped when
+// the merge area limit is 0). The numbers are the ones progress reports and logs show.
+enum class Stage : std::uint32_t {
+  PixelPass = 1,  // clusters grown and joined pixel by pixel
+  Merging = 2,    // small clusters merged into their closest neighbours, area group by group
+  Finished = 3,
+};
+
 // One entry of the area histogram: how many clusters are counted at a pixel count.
 struct Area {
   std::size_t area = 0;
@@ -97,8 +105,7 @@ class BuilderImpl {
   Color key;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  // 1 pixel pass, 2 hierarchical merging, 3 finished.
-  std::uint32_t stage = 1;
+  Stage stage = Stage::PixelPass;
   // Stage 1: the next pixel. Stage 2: the next entry of the area histogram.
   std::uint32_t cursor = 0;
   // The slot the next new cluster takes.
@@ -150,6 +157,8 @@ class BuilderImpl {
   void refresh_color(ClusterIndex k);
   void collect_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
+  // f's answer for cluster k and the neighbour list of its visit.
+  bool ask(const LayerFn& f, ClusterIndex k) const;
 
   // The histogram: counts by area; the areas of the entries before the cursor, in order; the
   // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
@@ -172,6 +181,13 @@ class BuilderImpl {
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
+  // The deepen and hollow function objects are the library's own, which read of a neighbour
+  // list only its length and its closest entry.
+  bool own_predicates_ = false;
+  // Room for every cluster of the pixel pass was reserved when the run started.
+  bool room_counted_ = false;
+  // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
+  std::vector<std::uint64_t> listed_;
   // The cluster being merged while the function objects are asked about it, and its
   // perimeter; set only when the neighbour scan could count it.
   const Cluster* visited_ = nullptr;

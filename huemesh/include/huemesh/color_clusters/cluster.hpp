@@ -53,7 +53,14 @@ struct ColorTotals {
   }
   // Each sum divided by count, rounded down, kept to its low byte.
   // Fatal: "attempt to divide by zero" when count is 0.
-  Color average() const;
+  Color average() const {
+    if (count == 0) [[unlikely]] fail_zero_count();
+    return {static_cast<std::uint8_t>(r / count), static_cast<std::uint8_t>(g / count),
+            static_cast<std::uint8_t>(b / count), static_cast<std::uint8_t>(a / count)};
+  }
+
+ private:
+  [[noreturn]] static void fail_zero_count();
 };
 
 struct Cluster {

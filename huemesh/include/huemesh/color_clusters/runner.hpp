@@ -75,7 +75,12 @@ struct SameColor {
 };
 
 // |a.r - b.r| + |a.g - b.g| + |a.b - b.b|, 0 to 765; alpha takes no part.
-std::int32_t color_diff(Color a, Color b) noexcept;
+inline std::int32_t color_diff(Color a, Color b) noexcept {
+  const auto d = [](std::uint8_t x, std::uint8_t y) {
+    return x > y ? std::int32_t{x} - std::int32_t{y} : std::int32_t{y} - std::int32_t{x};
+  };
+  return d(a.r, b.r) + d(a.g, b.g) + d(a.b, b.b);
+}
 
 // Deepen a merged cluster when its area lies strictly between the limits, (with a non-zero
 // minimum) its perimeter is below its area, and its closest neighbour differs by more than
