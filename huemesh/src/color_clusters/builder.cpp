@@ -6,7 +6,7 @@
 
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
-#include "../huge_pages.hpp"
+#include "huemesh/huge_pages.hpp"
 
 namespace huemesh::color_clusters {
 namespace {

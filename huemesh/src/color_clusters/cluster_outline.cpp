@@ -7,7 +7,7 @@
 #include "huemesh/shape/shape.hpp"
 #include "huemesh/trace.hpp"
 #include "huemesh/wrap.hpp"
-#include "../image/bit_fill.hpp"
+#include "image/bit_fill.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
