@@ -10,10 +10,10 @@ PILLOW = DATA / "decode" / "pillow"
 
 
 def fixture_script():
-    spec = importlib.util.spec_from_file_location("make_decode_fixtures",
+    found = importlib.util.spec_from_file_location("make_decode_fixtures",
                                                   DATA / "make_decode_fixtures.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
