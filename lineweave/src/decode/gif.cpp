@@ -110,8 +110,16 @@ std::optional<RgbaImage> read_first_frame(GifFileType* gif, int transparent) {
   const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
   const std::uint64_t width = std::max(screen_w, left + frame_w);
   const std::uint64_t height = std::max(screen_h, top + frame_h);
+  // The frame's pixels come from its own compressed indices, which bound it. The screen around
+  // the frame is background and costs no data: a small first frame on a larger screen is common
+  // in animations, so a screen of up to kFreeScreenPixels needs only as much of the file as it
+  // always did; a larger one must be vouched for by the frame's image data as well.
+  constexpr std::uint64_t kFreeScreenPixels = std::uint64_t{1} << 22;
+  const std::uint64_t area = width * height;
   if (!within_pixel_limit(width, height) ||
-      !data_can_hold(width * height, data_bytes, kLzwMaxPixelsPerByte)) {
+      !data_can_hold(area, source->bytes.size(), kLzwMaxPixelsPerByte) ||
+      !data_can_hold(frame_w * frame_h, data_bytes, kLzwMaxPixelsPerByte) ||
+      (area > kFreeScreenPixels && !data_can_hold(area, data_bytes, kLzwMaxPixelsPerByte))) {
     return std::nullopt;
   }
   std::vector<GifByteType> indices;

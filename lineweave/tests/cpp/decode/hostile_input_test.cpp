@@ -40,6 +40,14 @@ TEST(HostileInput, TheLimitsLeaveOrdinaryFilesOfTheSameKindsAlone) {
   ASSERT_TRUE(screen.has_value());
   EXPECT_EQ(screen->width, 64u);
   EXPECT_EQ(screen->height, 64u);
+  // So is a screen far larger than what the frame's few bytes could describe, as long as the
+  // whole file could have described it before: the first frame of an animation is often a small
+  // patch on a transparent canvas.
+  gif[6] = 0xe8, gif[7] = 3, gif[8] = 0xe8, gif[9] = 3;  // 1000 x 1000
+  const std::optional<RgbaImage> canvas = decode(gif, Format::Gif);
+  ASSERT_TRUE(canvas.has_value());
+  EXPECT_EQ(canvas->width, 1000u);
+  EXPECT_EQ(canvas->height, 1000u);
   // The flood's scans up to the limit decode: its first 100 scans are a valid progressive file.
   const std::vector<std::uint8_t> flood = read_fixture("regression_jpeg_scan_flood.jpg");
   std::vector<std::uint8_t> within;
