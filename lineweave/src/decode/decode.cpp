@@ -102,15 +102,22 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 }
 
 // The leading bytes without which the decoder of a format refuses any data: a file that lacks
-// them is refused before the rest of it is read. WebP (a bare bitstream decodes too) and TGA
-// have none; AVIF has no decoder, so no file of it is worth reading.
+// them is refused before the rest of it is read. TGA has none; AVIF has no decoder, so no file
+// of it is worth reading.
 bool head_can_decode(Format format, detail::Bytes head) {
   using detail::starts_with;
   switch (format) {
     case Format::Png: return starts_with(head, detail::kPngSignature);
     case Format::Jpeg: return starts_with(head, "\xff\xd8"sv);
     case Format::Gif: return starts_with(head, "GIF"sv);
-    case Format::WebP: return true;
+    case Format::WebP:
+      // A RIFF container, or one of the forms the decoder also takes bare: an extended header or
+      // a bitstream chunk without the container, or a bitstream alone (lossless with its
+      // signature byte first, lossy with its start code after the frame tag).
+      return starts_with(head, "RIFF"sv) || starts_with(head, "VP8X"sv) ||
+             starts_with(head, "VP8 "sv) || starts_with(head, "VP8L"sv) ||
+             starts_with(head, "\x2f"sv) ||
+             (head.size() >= 6 && starts_with(head.subspan(3), "\x9d\x01\x2a"sv));
     case Format::Pnm:
       return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
     case Format::Tiff: return starts_with(head, "II"sv) || starts_with(head, "MM"sv);
@@ -138,27 +145,27 @@ bool read_at(int fd, std::span<std::uint8_t> data, std::uint64_t offset) {
   return true;
 }
 
-// How many bytes of a file of `size` bytes starting with `head` a decoder of the format can use,
-// as far as the header shows without reading much: 0 when the declared picture is beyond the
-// pixel limit or the file's structure is already broken (the decoder would refuse it), fewer
-// than `size` where nothing after the declared data is ever read, else `size`.
-std::uint64_t usable_bytes(int fd, Format format, detail::Bytes head, std::uint64_t size) {
-  const auto be32 = [](detail::Bytes b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-  };
-  if (format == Format::Farbfeld && head.size() >= 16) {
-    const std::uint32_t width = be32(head, 8);
-    const std::uint32_t height = be32(head, 12);
-    if (!detail::within_pixel_limit(width, height)) return 0;
-    // 16 header bytes, then 8 bytes a pixel; nothing after them is ever read.
-    return std::min(size, 16 + std::uint64_t{width} * height * 8);
-  }
-  if (format != Format::Png || head.size() < 24) return size;
-  // A PNG's first chunk is its header; then its chunks follow one another, each a length, a
-  // type of four letters, the data and a CRC. The first few chunk headers are read on their own
-  // (a file of zeros after a valid header fails at once); the rest is left to the decoder.
-  if (!detail::starts_with(head.subspan(12), "IHDR"sv) ||
+std::uint32_t be32(detail::Bytes b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+         (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+std::uint32_t le32(detail::Bytes b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+         (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+std::uint32_t le16(detail::Bytes b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8);
+}
+
+// Room left after the data a header declares, for what a bound computed from it may have missed
+// (a colour map's padding, a footer): small beside any file worth the care.
+constexpr std::uint64_t kSlackBytes = 1 << 16;
+
+// A PNG's first chunk is its header; then its chunks follow one another, each a length, a type of
+// four letters, the data and a CRC. The first few chunk headers are read on their own (a file of
+// zeros after a valid header fails at once); the rest is left to the decoder.
+std::uint64_t png_bytes(int fd, detail::Bytes head, std::uint64_t size) {
+  if (head.size() < 24 || !detail::starts_with(head.subspan(12), "IHDR"sv) ||
       !detail::within_pixel_limit(be32(head, 16), be32(head, 20))) {
     return 0;
   }
@@ -176,6 +183,68 @@ std::uint64_t usable_bytes(int fd, Format format, detail::Bytes head, std::uint6
     if (detail::starts_with(detail::Bytes(chunk).subspan(4), "IEND"sv)) return at;
   }
   return size;
+}
+
+// A TGA holds an 18-byte header, an id, a colour map and the pixels; run-length data takes at
+// most a packet byte beside each pixel. Nothing after them is read.
+std::uint64_t tga_bytes(detail::Bytes head, std::uint64_t size) {
+  if (head.size() < 18) return size;
+  const std::uint64_t width = le16(head, 12);
+  const std::uint64_t height = le16(head, 14);
+  if (!detail::within_pixel_limit(width, height)) return 0;
+  const std::uint64_t map = le16(head, 3) + std::uint64_t{le16(head, 5)} * ((head[7] + 7u) / 8);
+  const std::uint64_t pixel = (head[16] + 7u) / 8;
+  const bool runs = head[2] >= 9;
+  return std::min(size, 18 + head[0] + map + width * height * (runs ? pixel + 1 : pixel) +
+                            kSlackBytes);
+}
+
+// A RIFF container says how long it is; the WebP decoder reads nothing beyond that. A bare
+// bitstream (no container) is read whole.
+std::uint64_t webp_bytes(detail::Bytes head, std::uint64_t size) {
+  if (head.size() < 12 || !detail::starts_with(head, "RIFF"sv)) return size;
+  return std::min(size, std::uint64_t{le32(head, 4)} + 8);
+}
+
+// An uncompressed BMP's rows end where its header says; compressed ones are read whole (runs can
+// take any number of bytes). A picture with no pixels is refused by the decoder anyway.
+std::uint64_t bmp_bytes(int fd, std::uint64_t size) {
+  std::array<std::uint8_t, 34> header{};
+  if (size < header.size() || !read_at(fd, header, 0)) return size;
+  const std::uint32_t header_size = le32(header, 14);
+  if (header_size < 12) return 0;          // no decoder takes a shorter one
+  if (header_size < 40) return size;       // the old OS/2 header keeps other fields
+  const std::uint64_t width = le32(header, 18);
+  const auto height = static_cast<std::int32_t>(le32(header, 22));
+  const std::uint64_t rows = height < 0 ? 0 - static_cast<std::uint64_t>(height)
+                                        : static_cast<std::uint64_t>(height);
+  if (!detail::within_pixel_limit(width, rows)) return 0;
+  const std::uint32_t compression = le32(header, 30);
+  if (compression != 0 && compression != 3 && compression != 6) return size;
+  const std::uint64_t stride = (width * le16(header, 28) + 31) / 32 * 4;
+  return std::min(size, std::uint64_t{le32(header, 10)} + stride * rows + kSlackBytes);
+}
+
+// How many bytes of a file of `size` bytes starting with `head` a decoder of the format can use,
+// as far as the header shows without reading much: 0 when the declared picture is beyond the
+// pixel limit or the file's structure is already broken (the decoder would refuse it), fewer
+// than `size` where nothing after the declared data is ever read, else `size`.
+std::uint64_t usable_bytes(int fd, Format format, detail::Bytes head, std::uint64_t size) {
+  switch (format) {
+    case Format::Farbfeld: {
+      if (head.size() < 16) return size;
+      const std::uint32_t width = be32(head, 8);
+      const std::uint32_t height = be32(head, 12);
+      if (!detail::within_pixel_limit(width, height)) return 0;
+      // 16 header bytes, then 8 bytes a pixel; nothing after them is ever read.
+      return std::min(size, 16 + std::uint64_t{width} * height * 8);
+    }
+    case Format::Png: return png_bytes(fd, head, size);
+    case Format::Tga: return tga_bytes(head, size);
+    case Format::WebP: return webp_bytes(head, size);
+    case Format::Bmp: return bmp_bytes(fd, size);
+    default: return size;
+  }
 }
 
 // The contents of a regular file as far as a decoder of the format can use them; absent when it

@@ -119,6 +119,9 @@ def test_huge_sparse_files_are_judged_by_their_first_bytes(tmp_path):
     refused = [
         sparse(tmp_path / "zeros.png", b""),       # no signature: nothing more is read
         sparse(tmp_path / "header.png", png_head),  # zeros where the next chunk should start
+        sparse(tmp_path / "zeros.webp", b""),      # neither container nor bitstream
+        sparse(tmp_path / "zeros.tga", b""),       # a picture of no pixels
+        sparse(tmp_path / "zeros.bmp", b"BM"),     # no header after the signature
     ]
     for source in refused:
         outcome = convert_in_child("file", source, tmp_path / "out.svg")
@@ -130,6 +133,12 @@ def test_huge_sparse_files_are_judged_by_their_first_bytes(tmp_path):
     out = tmp_path / "out.svg"
     assert convert_in_child("file", sparse(tmp_path / "tail.ff", farbfeld), out) == "converted"
     assert out.read_text() == lineweave.convert_pixels_to_svg(pixels, (WIDTH, HEIGHT))
+    # So are a WebP container, a TGA and an uncompressed BMP: the tail is never read.
+    for name in ["lossless.webp", "rgba_rle.tga", "rgb.tga", "rgb24.bmp", "rgba32.bmp"]:
+        picture = (DECODE / name).read_bytes()
+        tailed = sparse(tmp_path / ("tail_" + name), picture)
+        assert convert_in_child("file", tailed, out) == "converted", name
+        assert out.read_text() == lineweave.convert_raw_image_to_svg(picture, name.split(".")[1])
 
 
 class Overstating:
