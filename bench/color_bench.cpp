@@ -1,4 +1,4 @@
-// Colour mode with the default options, stacked and cut-out, on every shared test picture at
+// Colour mode with the default options, stacked and cut-out, on every test picture (testdata/) at
 // about 0.25, 1, 4 and 16 megapixels (smaller sizes average boxes of pixels, larger ones tile
 // the picture mirrored at its edges). Reports seconds per megapixel and the peak of live heap
 // bytes per pixel during one conversion, the input picture's 4 bytes a pixel included.

@@ -14,7 +14,7 @@
 //   trace_binary     a black-and-white conversion of the decoded picture with the default
 //                    options, for scale.
 // Before timing, libspng's and stb_image's pixels are compared with the intake's on every PNG of
-// the shared test pictures and of the intake's test fixtures, and the result is printed. At the
+// the test pictures (testdata/) and of the intake's test fixtures, and the result is printed. At the
 // end a Markdown table gives the median of each over the repetitions, per megapixel and against
 // inflate_alone. Other work on the machine shows less when the runs are interleaved:
 //   png_intake_bench --benchmark_enable_random_interleaving=true

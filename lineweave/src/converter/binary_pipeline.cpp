@@ -51,8 +51,8 @@ SvgFile binary_image_to_svg(huemesh::ColorImage image, const ConvertOptions& opt
   image = huemesh::ColorImage{};
 
   // The shapes of to_clusters(false), in its order, held as runs: each kept shape is drawn
-  // into its own image and traced as Cluster::to_compound_path traces it, without a point
-  // per pixel.
+  // into its own image and traced by trace::to_compound_path, as Cluster::to_compound_path
+  // traces it, without a point per pixel.
   const huemesh::clusters::RunClusters shapes = dark.to_run_clusters();
 
   SvgFile file;

@@ -8,6 +8,8 @@
 namespace lineweave {
 namespace {
 
+// The generator line is fixed text of every document, not the package's version: changing it
+// changes every output byte.
 constexpr std::string_view kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!-- Generator: huemesh Lineweave 0.6.12 -->\n"

@@ -194,9 +194,11 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // The conversion runs in a child process with a cap on its memory and its processor time,
-// generous enough that no machine's noise trips them: a return of the blow-up ends the child
+// generous enough that no machine's noise trips them, so that a runaway conversion ends the child
 // (and fails the test) instead of the whole test run. The document is the one the plain
-// pixel-by-pixel builder made, pinned by length and hash.
+// pixel-by-pixel builder made, pinned by length and hash. The cut-out layers of such a picture
+// still hold quadratically many pixels in all (every deepened merge keeps a copy), which a
+// picture of this size stays well within; larger ones need layers that share their pixels.
 TEST(ConvertColor, CheckerboardAlphaCutoutIsBounded) {
   const auto convert_in_limits = [] {
     // The address sanitizer reserves far more address space than it uses: no cap under it.

@@ -95,7 +95,9 @@ def special_files(tmp_path):
     os.mkfifo(fifo)
     device = tmp_path / "zero.png"
     device.symlink_to("/dev/zero")
-    return [fifo, device, tmp_path]
+    folder = tmp_path / "folder.png"
+    folder.mkdir()
+    return [fifo, device, folder]
 
 
 def test_special_files_are_not_found_and_never_block(tmp_path):

@@ -15,9 +15,13 @@ namespace huemesh {
 
 struct SampleStat;
 
+// Shape has no source file of its own: each group of members below names the file that defines
+// it.
 struct Shape {
   BinaryImage image;
 
+  // Boundary scanners, in shape/geometry.cpp.
+  //
   // The boundary image (exactly the boundary pixels set), the first boundary pixel in row
   // order, and the number of boundary pixels.
   static std::tuple<BinaryImage, std::optional<PointI32>, std::uint32_t>
@@ -29,10 +33,12 @@ struct Shape {
     return image_boundary_list_transpose(image, false);
   }
 
-  // BinaryImage::to_skeleton of the shape's image (huemesh/shape/skeleton.hpp).
+  // BinaryImage::to_skeleton of the shape's image (huemesh/shape/skeleton.hpp), in
+  // shape/skeleton.cpp.
   std::pair<BinaryImage, SampleStat> to_skeleton() const;
 
-  // Geometry tests (huemesh/shape/geometry.hpp). Each draws the ideal figure in an image of the
+  // Geometry tests (huemesh/shape/geometry.hpp) and the figures they draw, in
+  // shape/geometry_figures.cpp. Each draws the ideal figure in an image of the
   // shape image's size w x h and accepts the shape when clustered_diff of the pixels where the
   // two differ stays within a share of w * h. The shape is only read.
   //
