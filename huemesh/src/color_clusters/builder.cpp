@@ -35,7 +35,7 @@ void reset_slot(Cluster& c) noexcept {
 // at every sixteenth of the picture, the list grows early, while it is still short. The first
 // rows make a new cluster at every pixel and say little, so before the first checkpoint the
 // list just doubles.
-void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::size_t pixel_count) {
+void reserve_ahead(ClusterList& clusters, std::size_t visited, std::size_t pixel_count) {
   std::size_t want = clusters.size() < clusters.capacity()
                          ? clusters.capacity()
                          : std::max<std::size_t>(2 * clusters.size(), 64);
@@ -48,7 +48,7 @@ void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::siz
       want = std::max(want, projected + projected / 4);
     }
   }
-  if (want > clusters.capacity()) reserve_huge(clusters, std::min(want, pixel_count + 1));
+  if (want > clusters.capacity()) clusters.reserve(std::min(want, pixel_count + 1));
 }
 
 // The pixel pass over a range of pixels, in named steps: read the pixel's already visited
@@ -146,7 +146,8 @@ class PixelPass {
   void join_left_and_up(Around& a) {
     ClusterIndex gone;
     ClusterIndex kept;
-    if (b_.clusters[a.left_idx].pixels.size() <= b_.clusters[a.up_idx].pixels.size()) {
+    const ClusterList& list = b_.clusters;
+    if (list[a.left_idx].pixels.size() <= list[a.up_idx].pixels.size()) {
       b_.combine_clusters(a.left_idx, a.up_idx);
       if (a.left_idx == b_.next_index - 1 && b_.clusters.size() == b_.next_index) {
         b_.next_index = a.left_idx;  // the emptied last slot goes to the next new cluster
@@ -180,7 +181,7 @@ class PixelPass {
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
     if (target < b_.clusters.size()) {
-      reset_slot(b_.clusters[target]);
+      if (b_.clusters.holds(target)) reset_slot(b_.clusters[target]);
     } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
@@ -316,7 +317,7 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   // cluster is counted first; any other test is asked only by the pass itself, and the list
   // then grows as the pass goes.
   if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
-    reserve_huge(b.clusters, 1 + count_new_clusters(b, *own));
+    b.clusters.reserve(1 + count_new_clusters(b, *own));
     b.room_counted_ = true;
   }
   return b;
@@ -361,12 +362,15 @@ void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   f.pixels.release();
   f.rect = {};
   f.totals = {};
+  // Most clusters of the pixel pass end here, blank: their records go to the next ones.
+  clusters.release_if_blank(from);
   refresh_color(to);
 }
 
 void BuilderImpl::refresh_color(ClusterIndex k) {
-  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
-    colors_[k] = clusters[k].color();
+  const ClusterList& list = clusters;
+  if (colors_.size() == list.size() && list[k].totals.count != 0) {
+    colors_[k] = list[k].color();
   }
 }
 
@@ -433,6 +437,7 @@ void BuilderImpl::prepare_stage_2() {
   hist_count_.clear();
   std::vector<ClusterIndex> held;
   for (std::size_t k = 0; k < clusters.size(); ++k) {
+    if (!clusters.holds(k)) continue;  // blank: its residue is zero already
     Cluster& c = clusters[k];
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
@@ -453,7 +458,7 @@ void BuilderImpl::prepare_stage_2() {
     };
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
-      const std::size_t n = clusters[k].pixels.size();
+      const std::size_t n = std::as_const(clusters)[k].pixels.size();
       order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
     }
     std::stable_sort(order.begin(), order.end(),

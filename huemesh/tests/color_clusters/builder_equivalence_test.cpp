@@ -97,7 +97,7 @@ using Log = std::vector<std::string>;
 std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c,
                         std::span<const NeighbourInfo> list, bool answer) {
   std::ostringstream s;
-  s << name << " " << (&c - b.clusters.data()) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
+  s << name << " " << b.clusters.index_of(c) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
     << " :";
   for (const NeighbourInfo& e : list) s << " " << e.index << "/" << e.diff;
   s << " -> " << answer;
@@ -142,7 +142,7 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
         }
         bool r;
         if (own) {
-          const auto k = static_cast<std::uint64_t>(&cl - bi.clusters.data());
+          const auto k = static_cast<std::uint64_t>(bi.clusters.index_of(cl));
           r = ((k * 0x9e3779b97f4a7c15u + seed) >> 61) < 3;
         } else {
           r = deepen(bi, cl, list);

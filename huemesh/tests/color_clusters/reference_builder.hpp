@@ -113,7 +113,9 @@ class ReferenceBuilder {
   }
 
   void prepare_stage_2() {
-    for (Cluster& c : b_.clusters) c.residue_totals = c.totals;
+    for (std::size_t k = 0; k < b_.clusters.size(); ++k) {
+      if (b_.clusters.holds(k)) b_.clusters[k].residue_totals = b_.clusters[k].totals;
+    }
     std::unordered_map<std::size_t, std::size_t> counts;
     for (const Cluster& c : b_.clusters) {
       if (!c.pixels.empty()) counts[c.pixels.size()] += 1;

@@ -92,7 +92,7 @@ class Builder {
 class BuilderImpl {
  public:
   std::vector<std::uint8_t> pixels;
-  std::vector<Cluster> clusters;
+  ClusterList clusters;
   // Cluster index of every pixel; 0 for pixels not yet visited, key and discarded pixels.
   std::vector<ClusterIndex> pixel_cluster;
   std::vector<ClusterIndex> output;
