@@ -241,15 +241,6 @@ std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
   return made;
 }
 
-// Appends the pixels of from to to and relabels them.
-void move_pixels(std::vector<ClusterIndex>& labels, const Cluster& from, Cluster& to,
-                 ClusterIndex to_index) {
-  for (std::uint32_t p : from.pixels) checked_at(labels, p, kSource) = to_index;
-  to.pixels.append(from.pixels);
-  to.totals.merge(from.totals);
-  to.rect.merge(from.rect);
-}
-
 }  // namespace
 
 Builder Builder::same(SameColorFn f) && {
@@ -352,12 +343,57 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
   return load(pixels.data() + at);
 }
 
+std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to) {
+  Cluster& f = clusters[from];
+  Cluster& t = clusters[to];
+  for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+  const std::size_t at = t.pixels.size();
+  const std::uint32_t* before = t.pixels.data();
+  if (f.pixels.is_view()) {
+    // A layer merged once more (never by the run itself): its view may lie in to's own list.
+    const PixelList copy = f.pixels;
+    t.pixels.append(copy);
+  } else {
+    t.pixels.append(f.pixels);
+  }
+  if (t.pixels.data() != before) rebase_viewers(to, before, t.pixels.data());
+  t.totals.merge(f.totals);
+  t.rect.merge(f.rect);
+  return at;
+}
+
+void BuilderImpl::rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
+                                 const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;  // no layer yet: the whole pixel pass
+  const auto it = viewers_.find(owner);
+  if (it == viewers_.end()) return;
+  for (const ClusterIndex v : it->second) {
+    PixelList& list = clusters[v].pixels;
+    if (list.is_view()) list.rebase(old_base, new_base);
+  }
+}
+
+void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base,
+                                    ClusterIndex to, const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;
+  const auto it = viewers_.find(from);
+  if (it == viewers_.end()) return;
+  rebase_viewers(from, old_base, new_base);
+  std::vector<ClusterIndex> moved = std::move(it->second);
+  viewers_.erase(it);
+  std::vector<ClusterIndex>& kept = viewers_[to];
+  kept.insert(kept.end(), moved.begin(), moved.end());
+}
+
 void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   check(from != to, "from != to", kSource);
   Cluster& f = clusters[from];
-  move_pixels(pixel_cluster, f, clusters[to], to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t at = move_pixels(from, to);
+  // The layers that viewed from's pixels now find them in to's list.
+  hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
   f.pixels.release();
   f.rect = {};
@@ -387,15 +423,27 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
   // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
-  move_pixels(pixel_cluster, f, t, to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t at = move_pixels(from, to);
+  if (f.pixels.owns_heap() && t.pixels.owns_heap()) {
+    // A layer is never changed again, and its pixels are now a contiguous part of to's list:
+    // it keeps a view of them there instead of a copy. Layers merged into one another nest,
+    // and copies of copies would hold a pixel once for every layer around it.
+    const std::uint32_t* kept = t.pixels.data() + at;
+    hand_over_viewers(from, from_base, to, kept);
+    const std::size_t n = f.pixels.size();
+    f.pixels.release();
+    f.pixels = PixelList::view_of(kept, n);
+    viewers_[to].push_back(from);
+  } else {
+    f.pixels.shrink_to_fit();
+  }
   if (hollow_it) {
     t.hollow_pixels.append(f.pixels);
     t.hollow_count += 1;
   }
   f.absorbed_by = to;
   t.merge_depth += 1;
-  // A layer is never changed again: its list needs no room to grow.
-  f.pixels.shrink_to_fit();
   refresh_color(to);
 }
 

@@ -71,5 +71,40 @@ TEST(PixelList, ShrinkToFit) {
   EXPECT_EQ(two, (PixelList{8, 9}));
 }
 
+TEST(PixelList, ViewOfAnotherListsStorage) {
+  PixelList owner{1, 2, 3, 4, 5};
+  PixelList view = PixelList::view_of(owner.data() + 1, 3);
+  EXPECT_TRUE(view.is_view());
+  EXPECT_FALSE(view.owns_heap());
+  EXPECT_EQ(view, (PixelList{2, 3, 4}));
+  EXPECT_EQ(view.front(), 2u);
+
+  // Copies own their values; moves stay views.
+  const PixelList copy = view;
+  EXPECT_FALSE(copy.is_view());
+  PixelList moved = std::move(view);
+  EXPECT_TRUE(moved.is_view());
+
+  // The owner's storage moves: the view follows it.
+  const std::uint32_t* old_base = owner.data();
+  PixelList bigger = owner;
+  owner.release();
+  moved.rebase(old_base, bigger.data());
+  EXPECT_EQ(moved, (PixelList{2, 3, 4}));
+
+  // Changing a view copies it first and leaves the owner as it was.
+  moved.push_back(9);
+  EXPECT_FALSE(moved.is_view());
+  EXPECT_EQ(moved, (PixelList{2, 3, 4, 9}));
+  PixelList appended = PixelList::view_of(bigger.data(), 2);
+  appended.append(std::vector<std::uint32_t>{7});
+  EXPECT_EQ(appended, (PixelList{1, 2, 7}));
+  EXPECT_EQ(bigger, (PixelList{1, 2, 3, 4, 5}));
+  PixelList released = PixelList::view_of(bigger.data(), 5);
+  released.release();  // frees nothing of the owner
+  EXPECT_TRUE(released.empty());
+  EXPECT_EQ(bigger, (PixelList{1, 2, 3, 4, 5}));
+}
+
 }  // namespace
 }  // namespace huemesh::color_clusters

@@ -3,6 +3,12 @@
 // them one or two pixels large when they are made: those two indices live inside the list
 // itself, and only a longer list takes heap storage. 16 bytes, against 24 for a std::vector
 // and a heap block besides.
+//
+// A list can also be a read-only view of another list's heap storage: a cluster merged into
+// another as a layer of its own keeps its pixels, which are then a contiguous part of the
+// other's list, and the view spares a copy of them. Whoever makes a view keeps it pointing at
+// the storage while that moves (rebase). Changing a view first copies it into storage of its
+// own; copying one copies the values.
 
 #include <algorithm>
 #include <cstddef>
@@ -52,12 +58,29 @@ class PixelList {
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
+  // 0 for a view.
   std::size_t capacity() const noexcept { return capacity_; }
   std::uint32_t* data() noexcept {
-    return capacity_ > kInline ? storage_.heap : storage_.values;
+    return capacity_ != kInline ? storage_.heap : storage_.values;
   }
   const std::uint32_t* data() const noexcept {
-    return capacity_ > kInline ? storage_.heap : storage_.values;
+    return capacity_ != kInline ? storage_.heap : storage_.values;
+  }
+  // Whether the list's values lie in heap storage of its own.
+  bool owns_heap() const noexcept { return capacity_ > kInline; }
+  bool is_view() const noexcept { return capacity_ == kView; }
+
+  // A view of n values at data, which must stay valid (or be rebased) while the view is used.
+  static PixelList view_of(const std::uint32_t* values, std::size_t n) noexcept {
+    PixelList list;
+    list.size_ = static_cast<std::uint32_t>(n);
+    list.capacity_ = kView;
+    list.storage_.heap = const_cast<std::uint32_t*>(values);  // never written through a view
+    return list;
+  }
+  // For a view into storage that moved from old_base to new_base: the same values there.
+  void rebase(const std::uint32_t* old_base, const std::uint32_t* new_base) noexcept {
+    storage_.heap = const_cast<std::uint32_t*>(new_base + (storage_.heap - old_base));
   }
   std::uint32_t* begin() noexcept { return data(); }
   std::uint32_t* end() noexcept { return data() + size_; }
@@ -73,7 +96,8 @@ class PixelList {
   operator std::span<const std::uint32_t>() const noexcept { return view(); }
 
   void push_back(std::uint32_t v) {
-    std::uint32_t* base = size_ == capacity_ ? grow(std::size_t{size_} + 1) : data();
+    // A view (capacity 0) is copied into storage of its own first.
+    std::uint32_t* base = size_ >= capacity_ ? grow(std::size_t{size_} + 1) : data();
     base[size_++] = v;
   }
   // Appends values, which must not lie in this list's own storage.
@@ -88,7 +112,7 @@ class PixelList {
   void clear() noexcept { size_ = 0; }
   // Gives back the storage beyond the list's length (a list of two or fewer goes inline).
   void shrink_to_fit();
-  // Empties the list and frees its storage.
+  // Empties the list and frees its storage (a view frees nothing).
   void release() noexcept {
     if (capacity_ > kInline) delete[] storage_.heap;
     size_ = 0;
@@ -102,6 +126,7 @@ class PixelList {
 
  private:
   static constexpr std::uint32_t kInline = 2;
+  static constexpr std::uint32_t kView = 0;
 
   // Moves the list to heap storage of at least the given capacity; returns it.
   // Fatal: "capacity overflow" beyond 2^32 - 1 indices.
