@@ -9,6 +9,21 @@ constexpr const char* kSource = "src/color_clusters/cluster_list";
 
 }  // namespace
 
+ClusterList::ClusterList(const ClusterList& other) : ClusterList() { *this = other; }
+
+ClusterList& ClusterList::operator=(const ClusterList& other) {
+  if (this == &other) return *this;
+  // Copied index by index: the copy holds records only for clusters with content.
+  slots_.assign(other.slots_.size(), kBlank);
+  chunks_.clear();
+  records_ = 0;
+  free_.clear();
+  for (std::size_t k = 0; k < other.slots_.size(); ++k) {
+    if (other.slots_[k] != kBlank) held(k) = other.record(other.slots_[k]);
+  }
+  return *this;
+}
+
 const Cluster& ClusterList::blank() noexcept {
   static const Cluster none;
   return none;
@@ -31,17 +46,17 @@ Cluster& ClusterList::held(std::size_t k) {
       s = free_.back();
       free_.pop_back();
     } else {
-      s = static_cast<std::uint32_t>(records_.size());
-      records_.emplace_back();
+      if (records_ % kChunk == 0) chunks_.push_back(std::make_unique<Cluster[]>(kChunk));
+      s = records_++;
     }
   }
-  return records_[s];
+  return record(s);
 }
 
 void ClusterList::resize(std::size_t n) {
   for (std::size_t k = n; k < slots_.size(); ++k) {
     if (slots_[k] != kBlank) {
-      records_[slots_[k]] = Cluster{};
+      record(slots_[k]) = Cluster{};
       free_.push_back(slots_[k]);
     }
   }
@@ -50,7 +65,7 @@ void ClusterList::resize(std::size_t n) {
 
 std::size_t ClusterList::index_of(const Cluster& c) const noexcept {
   for (std::size_t k = 0; k < slots_.size(); ++k) {
-    if (slots_[k] != kBlank && &records_[slots_[k]] == &c) return k;
+    if (slots_[k] != kBlank && &record(slots_[k]) == &c) return k;
   }
   return slots_.size();
 }

@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "huemesh/color_clusters/cluster.hpp"
@@ -24,6 +24,10 @@ namespace huemesh::color_clusters {
 class ClusterList {
  public:
   ClusterList() = default;
+  ClusterList(const ClusterList& other);
+  ClusterList& operator=(const ClusterList& other);
+  ClusterList(ClusterList&&) noexcept = default;
+  ClusterList& operator=(ClusterList&&) noexcept = default;
 
   std::size_t size() const noexcept { return slots_.size(); }
   bool empty() const noexcept { return slots_.empty(); }
@@ -35,12 +39,12 @@ class ClusterList {
   // The cluster at index k (the blank cluster when k has no record). k must be below size().
   const Cluster& operator[](std::size_t k) const noexcept {
     const std::uint32_t s = slots_[k];
-    return s == kBlank ? blank() : records_[s];
+    return s == kBlank ? blank() : record(s);
   }
   // The cluster at index k, given a record of its own first if it has none.
   Cluster& operator[](std::size_t k) {
     const std::uint32_t s = slots_[k];
-    return s != kBlank ? records_[s] : held(k);
+    return s != kBlank ? record(s) : held(k);
   }
   // Fatal: the index bounds error for k at or beyond size().
   const Cluster& at(std::size_t k) const;
@@ -57,7 +61,7 @@ class ClusterList {
   // Gives k's record back when its cluster has become blank.
   void release_if_blank(std::size_t k) noexcept {
     const std::uint32_t s = slots_[k];
-    if (s != kBlank && is_blank(records_[s])) {
+    if (s != kBlank && is_blank(record(s))) {
       slots_[k] = kBlank;
       free_.push_back(s);
     }
@@ -116,8 +120,18 @@ class ClusterList {
 
   // Record position per index, kBlank for none.
   std::vector<std::uint32_t> slots_;
-  // The records; a deque, so that a cluster stays where it is while others are added.
-  std::deque<Cluster> records_;
+  // Records per chunk: the chunk table stays small enough to stay in the cache.
+  static constexpr std::uint32_t kChunkBits = 12;
+  static constexpr std::uint32_t kChunk = std::uint32_t{1} << kChunkBits;
+
+  Cluster& record(std::uint32_t s) noexcept { return chunks_[s >> kChunkBits][s & (kChunk - 1)]; }
+  const Cluster& record(std::uint32_t s) const noexcept {
+    return chunks_[s >> kChunkBits][s & (kChunk - 1)];
+  }
+
+  // The records, in chunks, so that a cluster stays where it is while others are added.
+  std::vector<std::unique_ptr<Cluster[]>> chunks_;
+  std::uint32_t records_ = 0;
   // Records given back, each blank, for the next clusters that gain content.
   std::vector<std::uint32_t> free_;
 };
