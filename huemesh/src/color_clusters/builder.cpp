@@ -343,7 +343,7 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
   return load(pixels.data() + at);
 }
 
-std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to) {
+std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take) {
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
   for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
@@ -353,6 +353,8 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to) {
     // A layer merged once more (never by the run itself): its view may lie in to's own list.
     const PixelList copy = f.pixels;
     t.pixels.append(copy);
+  } else if (take) {
+    t.pixels.append_taking(f.pixels);
   } else {
     t.pixels.append(f.pixels);
   }
@@ -378,10 +380,11 @@ void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_
   if (viewers_.empty()) return;
   const auto it = viewers_.find(from);
   if (it == viewers_.end()) return;
-  rebase_viewers(from, old_base, new_base);
+  if (old_base != new_base) rebase_viewers(from, old_base, new_base);
   std::vector<ClusterIndex> moved = std::move(it->second);
   viewers_.erase(it);
   std::vector<ClusterIndex>& kept = viewers_[to];
+  if (kept.size() < moved.size()) kept.swap(moved);  // the shorter list is the one copied
   kept.insert(kept.end(), moved.begin(), moved.end());
 }
 
@@ -391,7 +394,7 @@ void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   check(from != to, "from != to", kSource);
   Cluster& f = clusters[from];
   const std::uint32_t* from_base = f.pixels.data();
-  const std::size_t at = move_pixels(from, to);
+  const std::size_t at = move_pixels(from, to, true);
   // The layers that viewed from's pixels now find them in to's list.
   hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
@@ -424,14 +427,16 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
   const std::uint32_t* from_base = f.pixels.data();
-  const std::size_t at = move_pixels(from, to);
-  if (f.pixels.owns_heap() && t.pixels.owns_heap()) {
-    // A layer is never changed again, and its pixels are now a contiguous part of to's list:
-    // it keeps a view of them there instead of a copy. Layers merged into one another nest,
-    // and copies of copies would hold a pixel once for every layer around it.
+  const std::size_t n = f.pixels.size();
+  // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
+  // keeps a view of them there instead of a copy (when both lists lie on the heap). Layers
+  // merged into one another nest, and copies of copies would hold a pixel once for every
+  // layer around it.
+  const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
+  const std::size_t at = move_pixels(from, to, viewed);
+  if (viewed) {
     const std::uint32_t* kept = t.pixels.data() + at;
     hand_over_viewers(from, from_base, to, kept);
-    const std::size_t n = f.pixels.size();
     f.pixels.release();
     f.pixels = PixelList::view_of(kept, n);
     viewers_[to].push_back(from);

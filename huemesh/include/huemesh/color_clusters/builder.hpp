@@ -158,8 +158,9 @@ class BuilderImpl {
   void collect_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
   // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
-  // returns where they start in to's list. Keeps the views into to's list in step.
-  std::size_t move_pixels(ClusterIndex from, ClusterIndex to);
+  // returns where they start in to's list. Keeps the views into to's list in step. With take,
+  // from's list is left empty and its storage may become to's.
+  std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take);
   // The views into owner's list, after it moved from old_base to new_base.
   void rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
                       const std::uint32_t* new_base);

@@ -108,13 +108,18 @@ class PixelList {
     std::memcpy(base + size_, values.data(), values.size() * sizeof(std::uint32_t));
     size_ = static_cast<std::uint32_t>(n);
   }
+  // Moves the values of from (which must not be a view of this list) to the end of this one
+  // and leaves from empty. When from is the longer list its storage is taken over and this
+  // list's values go in front of its own, into room kept there: a short list that takes in
+  // long ones again and again moves only its own values.
+  void append_taking(PixelList& from);
   // Empties the list and keeps its storage.
   void clear() noexcept { size_ = 0; }
   // Gives back the storage beyond the list's length (a list of two or fewer goes inline).
   void shrink_to_fit();
   // Empties the list and frees its storage (a view frees nothing).
   void release() noexcept {
-    if (capacity_ > kInline) delete[] storage_.heap;
+    if (capacity_ > kInline) deallocate(storage_.heap);
     size_ = 0;
     capacity_ = kInline;
     storage_ = {};
@@ -131,6 +136,12 @@ class PixelList {
   // Moves the list to heap storage of at least the given capacity; returns it.
   // Fatal: "capacity overflow" beyond 2^32 - 1 indices.
   std::uint32_t* grow(std::size_t at_least);
+  // Heap storage for capacity values with room for front more before them. The word before
+  // the values holds the room in front, so that the block can be found again.
+  static std::uint32_t* allocate(std::size_t front, std::size_t capacity);
+  static void deallocate(std::uint32_t* values) noexcept {
+    delete[] (values - 1 - values[-1]);
+  }
 
   union Storage {
     std::uint32_t* heap;
