@@ -176,6 +176,15 @@ Builder make_own_builder(const ColorImage& image, const Case& c) {
       .hollow(Hollow{c.deepen_settings.hollow_max_neighbours});
 }
 
+// The layers of the output painted whole, each over the next, from the last to the first.
+ColorImage painted_in_turn(const ClustersView& view) {
+  ColorImage image = ColorImage::new_w_h(view.width, view.height);
+  for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
+    view.clusters[*it].render_to_color_image(view, image);
+  }
+  return image;
+}
+
 int g_perimeters_counted = 0;
 
 // Runs both builders tick by tick. Returns the number of ticks; adds a failure at the first
@@ -215,6 +224,10 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
       EXPECT_EQ(fast.areas_len(), ref.areas().size());
     }
     if (::testing::Test::HasFailure()) return ticks;
+    // The repainted picture, each pixel painted once, against every layer painted whole over
+    // the next, from the last to the first (the intermediate states too: their layers are
+    // views as well).
+    EXPECT_TRUE(fast.view().to_color_image() == painted_in_turn(plain.view()));
     if (fast_done || plain_done) {
       if (!own_objects) {
         EXPECT_EQ(fast_log, plain_log);
