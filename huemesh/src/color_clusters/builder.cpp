@@ -35,7 +35,7 @@ void reset_slot(Cluster& c) noexcept {
 // at every sixteenth of the picture, the list grows early, while it is still short. The first
 // rows make a new cluster at every pixel and say little, so before the first checkpoint the
 // list just doubles.
-void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::size_t pixel_count) {
+void reserve_ahead(ClusterList& clusters, std::size_t visited, std::size_t pixel_count) {
   std::size_t want = clusters.size() < clusters.capacity()
                          ? clusters.capacity()
                          : std::max<std::size_t>(2 * clusters.size(), 64);
@@ -48,7 +48,7 @@ void reserve_ahead(std::vector<Cluster>& clusters, std::size_t visited, std::siz
       want = std::max(want, projected + projected / 4);
     }
   }
-  if (want > clusters.capacity()) reserve_huge(clusters, std::min(want, pixel_count + 1));
+  if (want > clusters.capacity()) clusters.reserve(std::min(want, pixel_count + 1));
 }
 
 // The pixel pass over a range of pixels, in named steps: read the pixel's already visited
@@ -146,7 +146,8 @@ class PixelPass {
   void join_left_and_up(Around& a) {
     ClusterIndex gone;
     ClusterIndex kept;
-    if (b_.clusters[a.left_idx].pixels.size() <= b_.clusters[a.up_idx].pixels.size()) {
+    const ClusterList& list = b_.clusters;
+    if (list[a.left_idx].pixels.size() <= list[a.up_idx].pixels.size()) {
       b_.combine_clusters(a.left_idx, a.up_idx);
       if (a.left_idx == b_.next_index - 1 && b_.clusters.size() == b_.next_index) {
         b_.next_index = a.left_idx;  // the emptied last slot goes to the next new cluster
@@ -180,7 +181,7 @@ class PixelPass {
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
     if (target < b_.clusters.size()) {
-      reset_slot(b_.clusters[target]);
+      if (b_.clusters.holds(target)) reset_slot(b_.clusters[target]);
     } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
@@ -238,15 +239,6 @@ std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
     if (++x == w) x = 0;
   }
   return made;
-}
-
-// Appends the pixels of from to to and relabels them.
-void move_pixels(std::vector<ClusterIndex>& labels, const Cluster& from, Cluster& to,
-                 ClusterIndex to_index) {
-  for (std::uint32_t p : from.pixels) checked_at(labels, p, kSource) = to_index;
-  to.pixels.append(from.pixels);
-  to.totals.merge(from.totals);
-  to.rect.merge(from.rect);
 }
 
 }  // namespace
@@ -316,7 +308,7 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   // cluster is counted first; any other test is asked only by the pass itself, and the list
   // then grows as the pass goes.
   if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
-    reserve_huge(b.clusters, 1 + count_new_clusters(b, *own));
+    b.clusters.reserve(1 + count_new_clusters(b, *own));
     b.room_counted_ = true;
   }
   return b;
@@ -351,22 +343,73 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
   return load(pixels.data() + at);
 }
 
+std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take) {
+  Cluster& f = clusters[from];
+  Cluster& t = clusters[to];
+  for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+  const std::size_t at = t.pixels.size();
+  const std::uint32_t* before = t.pixels.data();
+  if (f.pixels.is_view()) {
+    // A layer merged once more (never by the run itself): its view may lie in to's own list.
+    const PixelList copy = f.pixels;
+    t.pixels.append(copy);
+  } else if (take) {
+    t.pixels.append_taking(f.pixels);
+  } else {
+    t.pixels.append(f.pixels);
+  }
+  if (t.pixels.data() != before) rebase_viewers(to, before, t.pixels.data());
+  t.totals.merge(f.totals);
+  t.rect.merge(f.rect);
+  return at;
+}
+
+void BuilderImpl::rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
+                                 const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;  // no layer yet: the whole pixel pass
+  const auto it = viewers_.find(owner);
+  if (it == viewers_.end()) return;
+  for (const ClusterIndex v : it->second) {
+    PixelList& list = clusters[v].pixels;
+    if (list.is_view()) list.rebase(old_base, new_base);
+  }
+}
+
+void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base,
+                                    ClusterIndex to, const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;
+  const auto it = viewers_.find(from);
+  if (it == viewers_.end()) return;
+  if (old_base != new_base) rebase_viewers(from, old_base, new_base);
+  std::vector<ClusterIndex> moved = std::move(it->second);
+  viewers_.erase(it);
+  std::vector<ClusterIndex>& kept = viewers_[to];
+  if (kept.size() < moved.size()) kept.swap(moved);  // the shorter list is the one copied
+  kept.insert(kept.end(), moved.begin(), moved.end());
+}
+
 void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   check(from != to, "from != to", kSource);
   Cluster& f = clusters[from];
-  move_pixels(pixel_cluster, f, clusters[to], to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t at = move_pixels(from, to, true);
+  // The layers that viewed from's pixels now find them in to's list.
+  hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
   f.pixels.release();
   f.rect = {};
   f.totals = {};
+  // Most clusters of the pixel pass end here, blank: their records go to the next ones.
+  clusters.release_if_blank(from);
   refresh_color(to);
 }
 
 void BuilderImpl::refresh_color(ClusterIndex k) {
-  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
-    colors_[k] = clusters[k].color();
+  const ClusterList& list = clusters;
+  if (colors_.size() == list.size() && list[k].totals.count != 0) {
+    colors_[k] = list[k].color();
   }
 }
 
@@ -383,15 +426,29 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
   // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
-  move_pixels(pixel_cluster, f, t, to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t n = f.pixels.size();
+  // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
+  // keeps a view of them there instead of a copy (when both lists lie on the heap). Layers
+  // merged into one another nest, and copies of copies would hold a pixel once for every
+  // layer around it.
+  const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
+  const std::size_t at = move_pixels(from, to, viewed);
+  if (viewed) {
+    const std::uint32_t* kept = t.pixels.data() + at;
+    hand_over_viewers(from, from_base, to, kept);
+    f.pixels.release();
+    f.pixels = PixelList::view_of(kept, n);
+    viewers_[to].push_back(from);
+  } else {
+    f.pixels.shrink_to_fit();
+  }
   if (hollow_it) {
     t.hollow_pixels.append(f.pixels);
     t.hollow_count += 1;
   }
   f.absorbed_by = to;
   t.merge_depth += 1;
-  // A layer is never changed again: its list needs no room to grow.
-  f.pixels.shrink_to_fit();
   refresh_color(to);
 }
 
@@ -433,6 +490,7 @@ void BuilderImpl::prepare_stage_2() {
   hist_count_.clear();
   std::vector<ClusterIndex> held;
   for (std::size_t k = 0; k < clusters.size(); ++k) {
+    if (!clusters.holds(k)) continue;  // blank: its residue is zero already
     Cluster& c = clusters[k];
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
@@ -453,7 +511,7 @@ void BuilderImpl::prepare_stage_2() {
     };
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
-      const std::size_t n = clusters[k].pixels.size();
+      const std::size_t n = std::as_const(clusters)[k].pixels.size();
       order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
     }
     std::stable_sort(order.begin(), order.end(),

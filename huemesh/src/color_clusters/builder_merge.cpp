@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
@@ -92,7 +93,7 @@ void BuilderImpl::visit_group(std::size_t area) {
     } else {
       return;
     }
-    if (clusters[k].pixels.size() == area) visit_cluster(k, area);
+    if (std::as_const(clusters)[k].pixels.size() == area) visit_cluster(k, area);
   }
 }
 

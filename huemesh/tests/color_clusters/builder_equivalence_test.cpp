@@ -97,7 +97,7 @@ using Log = std::vector<std::string>;
 std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c,
                         std::span<const NeighbourInfo> list, bool answer) {
   std::ostringstream s;
-  s << name << " " << (&c - b.clusters.data()) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
+  s << name << " " << b.clusters.index_of(c) << " stage " << static_cast<std::uint32_t>(b.stage) << " cursor " << b.cursor
     << " :";
   for (const NeighbourInfo& e : list) s << " " << e.index << "/" << e.diff;
   s << " -> " << answer;
@@ -142,7 +142,7 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
         }
         bool r;
         if (own) {
-          const auto k = static_cast<std::uint64_t>(&cl - bi.clusters.data());
+          const auto k = static_cast<std::uint64_t>(bi.clusters.index_of(cl));
           r = ((k * 0x9e3779b97f4a7c15u + seed) >> 61) < 3;
         } else {
           r = deepen(bi, cl, list);
@@ -174,6 +174,15 @@ Builder make_own_builder(const ColorImage& image, const Case& c) {
       .deepen(Deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
                      c.deepen_settings.deepen_min_diff})
       .hollow(Hollow{c.deepen_settings.hollow_max_neighbours});
+}
+
+// The layers of the output painted whole, each over the next, from the last to the first.
+ColorImage painted_in_turn(const ClustersView& view) {
+  ColorImage image = ColorImage::new_w_h(view.width, view.height);
+  for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
+    view.clusters[*it].render_to_color_image(view, image);
+  }
+  return image;
 }
 
 int g_perimeters_counted = 0;
@@ -215,6 +224,10 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
       EXPECT_EQ(fast.areas_len(), ref.areas().size());
     }
     if (::testing::Test::HasFailure()) return ticks;
+    // The repainted picture, each pixel painted once, against every layer painted whole over
+    // the next, from the last to the first (the intermediate states too: their layers are
+    // views as well).
+    EXPECT_TRUE(fast.view().to_color_image() == painted_in_turn(plain.view()));
     if (fast_done || plain_done) {
       if (!own_objects) {
         EXPECT_EQ(fast_log, plain_log);

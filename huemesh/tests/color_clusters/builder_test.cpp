@@ -296,6 +296,40 @@ TEST(BuilderImplOps, CombineAndMerge) {
   EXPECT_EQ(b.clusters[4].merge_depth, 2u);
 }
 
+// Layers merged into one another, whose absorbers then grow and are merged on: each layer
+// keeps exactly its own pixels, and the absorbers hold them all in merge order.
+TEST(BuilderImplOps, NestedLayersKeepTheirPixels) {
+  BuilderImpl b = BuilderImpl::from(plain_builder(reds(16, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}), 0));
+  b.tick();  // one-row picture: cluster k holds pixel k - 1
+  ASSERT_EQ(b.clusters.size(), 17u);
+  b.combine_clusters(2, 1);
+  b.combine_clusters(3, 1);  // 1 = {0, 1, 2}
+  b.merge_cluster_into(1, 4, true, false);  // 4 = {3, 0, 1, 2}
+  b.merge_cluster_into(4, 5, true, true);   // 5 = {4, 3, 0, 1, 2}
+  for (ClusterIndex k = 6; k <= 12; ++k) b.combine_clusters(k, 5);  // 5 grows and moves
+  b.merge_cluster_into(13, 14, false, false);  // 14 = {13, 12}
+  b.merge_cluster_into(5, 14, true, false);    // the big layer into a small cluster
+  b.combine_clusters(14, 15);                  // and all of it on into 15
+  b.combine_clusters(16, 15);
+  EXPECT_EQ(pixels_of(b, 1), (PixelList{0, 1, 2}));
+  EXPECT_EQ(pixels_of(b, 4), (PixelList{3, 0, 1, 2}));
+  EXPECT_EQ(pixels_of(b, 5), (PixelList{4, 3, 0, 1, 2, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(b.clusters[5].hollow_pixels, (PixelList{3, 0, 1, 2}));
+  EXPECT_EQ(pixels_of(b, 15),
+            (PixelList{14, 13, 12, 4, 3, 0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 15}));
+  EXPECT_TRUE(pixels_of(b, 14).empty());
+  EXPECT_EQ(b.clusters[5].totals.count, 12u);
+  EXPECT_EQ(b.clusters[1].absorbed_by, 4u);
+  EXPECT_EQ(b.clusters[4].absorbed_by, 5u);
+  EXPECT_EQ(b.clusters[5].absorbed_by, 14u);
+  // The result outlives the builder, and a copy of it owns its lists.
+  Clusters result = std::move(b).result();
+  const Clusters copy = result;
+  result = Clusters{};
+  EXPECT_EQ(copy.clusters[4].pixels, (PixelList{3, 0, 1, 2}));
+  EXPECT_EQ(copy.clusters[5].pixels.size(), 12u);
+}
+
 // The one-colour picture through stage 2 with deepening enabled but answered no.
 TEST(BuilderStage2, OneColourPicture) {
   int deepen_calls = 0;

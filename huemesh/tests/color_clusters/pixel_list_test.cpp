@@ -71,5 +71,80 @@ TEST(PixelList, ShrinkToFit) {
   EXPECT_EQ(two, (PixelList{8, 9}));
 }
 
+TEST(PixelList, ViewOfAnotherListsStorage) {
+  PixelList owner{1, 2, 3, 4, 5};
+  PixelList view = PixelList::view_of(owner.data() + 1, 3);
+  EXPECT_TRUE(view.is_view());
+  EXPECT_FALSE(view.owns_heap());
+  EXPECT_EQ(view, (PixelList{2, 3, 4}));
+  EXPECT_EQ(view.front(), 2u);
+
+  // Copies own their values; moves stay views.
+  const PixelList copy = view;
+  EXPECT_FALSE(copy.is_view());
+  PixelList moved = std::move(view);
+  EXPECT_TRUE(moved.is_view());
+
+  // The owner's storage moves: the view follows it.
+  const std::uint32_t* old_base = owner.data();
+  PixelList bigger = owner;
+  owner.release();
+  moved.rebase(old_base, bigger.data());
+  EXPECT_EQ(moved, (PixelList{2, 3, 4}));
+
+  // Changing a view copies it first and leaves the owner as it was.
+  moved.push_back(9);
+  EXPECT_FALSE(moved.is_view());
+  EXPECT_EQ(moved, (PixelList{2, 3, 4, 9}));
+  PixelList appended = PixelList::view_of(bigger.data(), 2);
+  appended.append(std::vector<std::uint32_t>{7});
+  EXPECT_EQ(appended, (PixelList{1, 2, 7}));
+  EXPECT_EQ(bigger, (PixelList{1, 2, 3, 4, 5}));
+  PixelList released = PixelList::view_of(bigger.data(), 5);
+  released.release();  // frees nothing of the owner
+  EXPECT_TRUE(released.empty());
+  EXPECT_EQ(bigger, (PixelList{1, 2, 3, 4, 5}));
+}
+
+TEST(PixelList, AppendTakingKeepsOrderAndTakesTheLongerStorage) {
+  // A short list takes in a long one: the long one's storage is taken over.
+  PixelList longer{10, 11, 12, 13, 14, 15};
+  const std::uint32_t* theirs = longer.data();
+  PixelList shorter{1, 2};
+  shorter.append_taking(longer);
+  EXPECT_EQ(shorter, (PixelList{1, 2, 10, 11, 12, 13, 14, 15}));
+  EXPECT_TRUE(longer.empty());
+  // The first time the values moved, into storage with room in front.
+  const std::uint32_t* kept = shorter.data() + 2;
+  EXPECT_NE(kept, theirs);
+  // Single values taking in the growing list again and again: the taken values stay put.
+  for (std::uint32_t v = 0; v < 100; ++v) {
+    PixelList one{1000 + v};
+    one.append_taking(shorter);
+    EXPECT_TRUE(shorter.empty());
+    shorter = std::move(one);
+    ASSERT_EQ(shorter.size(), 9u + v);
+    EXPECT_EQ(shorter.back(), 15u);
+    EXPECT_EQ(shorter.front(), 1000 + v);
+  }
+  // A longer list taking in a shorter one appends as usual; so does one taking a view.
+  PixelList big{1, 2, 3, 4};
+  PixelList small{5, 6, 7};
+  big.append_taking(small);
+  EXPECT_EQ(big, (PixelList{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(small.empty());
+  PixelList view = PixelList::view_of(big.data(), 3);
+  PixelList other{9};
+  other.append_taking(view);
+  EXPECT_EQ(other, (PixelList{9, 1, 2, 3}));
+  EXPECT_EQ(big, (PixelList{1, 2, 3, 4, 5, 6, 7}));
+  // Growing, shrinking and copying a list with room in front.
+  shorter.push_back(7);
+  shorter.shrink_to_fit();
+  const PixelList copy = shorter;
+  EXPECT_EQ(copy, shorter);
+  EXPECT_EQ(copy.size(), 109u);
+}
+
 }  // namespace
 }  // namespace huemesh::color_clusters

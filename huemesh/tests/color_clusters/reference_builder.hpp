@@ -113,7 +113,9 @@ class ReferenceBuilder {
   }
 
   void prepare_stage_2() {
-    for (Cluster& c : b_.clusters) c.residue_totals = c.totals;
+    for (std::size_t k = 0; k < b_.clusters.size(); ++k) {
+      if (b_.clusters.holds(k)) b_.clusters[k].residue_totals = b_.clusters[k].totals;
+    }
     std::unordered_map<std::size_t, std::size_t> counts;
     for (const Cluster& c : b_.clusters) {
       if (!c.pixels.empty()) counts[c.pixels.size()] += 1;
@@ -203,7 +205,7 @@ class ReferenceBuilder {
       throw std::logic_error("target area missing from the histogram");
     }
     before->count -= 1;
-    b_.merge_cluster_into(k, target, deepen, hollow);
+    merge(k, target, deepen, hollow);
     const std::size_t grown = b_.clusters[target].pixels.size();
     auto after = find_area(grown);
     if (after != areas_.end() && after->area == grown) {
@@ -211,6 +213,42 @@ class ReferenceBuilder {
     } else {
       areas_.insert(after, Area{grown, 1});
     }
+  }
+
+  // The merge of a cluster into another with plain copies of the pixel lists.
+  void combine(ClusterIndex from, ClusterIndex to) {
+    Cluster& f = b_.clusters.at(from);
+    Cluster& t = b_.clusters.at(to);
+    for (std::uint32_t p : f.pixels) b_.pixel_cluster.at(p) = to;
+    for (std::uint32_t p : f.pixels) t.pixels.push_back(p);
+    t.totals.merge(f.totals);
+    t.rect.merge(f.rect);
+    f.pixels = PixelList{};
+    f.rect = {};
+    f.totals = {};
+  }
+
+  void merge(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow) {
+    Cluster& f = b_.clusters.at(from);
+    Cluster& t = b_.clusters.at(to);
+    if (!deepen) {
+      t.residue_totals.merge(f.residue_totals);
+      combine(from, to);
+      return;
+    }
+    const PixelList pixels = f.pixels;
+    const ColorTotals totals = f.totals;
+    const BoundingRect rect = f.rect;
+    combine(from, to);
+    f.pixels = pixels;
+    f.totals = totals;
+    f.rect = rect;
+    if (hollow) {
+      for (std::uint32_t p : f.pixels) t.hollow_pixels.push_back(p);
+      t.hollow_count += 1;
+    }
+    f.absorbed_by = to;
+    t.merge_depth += 1;
   }
 
   BuilderImpl& b_;

@@ -196,26 +196,35 @@ constexpr bool kAddressSanitizer = false;
 // The conversion runs in a child process with a cap on its memory and its processor time,
 // generous enough that no machine's noise trips them, so that a runaway conversion ends the child
 // (and fails the test) instead of the whole test run. The document is the one the plain
-// pixel-by-pixel builder made, pinned by length and hash. The cut-out layers of such a picture
-// still hold quadratically many pixels in all (every deepened merge keeps a copy), which a
-// picture of this size stays well within; larger ones need layers that share their pixels.
+// pixel-by-pixel builder made, pinned by length and hash. Here every first-run layer lies
+// inside the next one, about half a layer per pixel: with a copy of its pixels in each layer
+// the 160 x 160 picture took about a gigabyte, with the layers sharing them a few megabytes.
+// (The merging that makes those layers still takes time quadratic in the side.)
 TEST(ConvertColor, CheckerboardAlphaCutoutIsBounded) {
-  const auto convert_in_limits = [] {
-    // The address sanitizer reserves far more address space than it uses: no cap under it.
-    if (!kAddressSanitizer) {
-      const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
-      setrlimit(RLIMIT_AS, &memory);
-    }
-    const rlimit cpu{300, 300};
-    setrlimit(RLIMIT_CPU, &cpu);
-    const std::string svg =
-        convert_to_text(checkerboard_gradient(96), color(PathMode::Spline, HierarchyMode::Cutout));
-    const bool same = svg.size() == 1336 && fnv1a(svg) == 0x6c8912c176c9a93eull;
-    if (!same) std::fprintf(stderr, "document %zu %llx\n", svg.size(),
-                            static_cast<unsigned long long>(fnv1a(svg)));
-    std::_Exit(same ? 0 : 1);
+  struct Case {
+    std::size_t size;
+    std::size_t length;
+    std::uint64_t hash;
   };
-  EXPECT_EXIT(convert_in_limits(), ::testing::ExitedWithCode(0), "");
+  for (const Case& c : {Case{96, 1336, 0x6c8912c176c9a93eull}, Case{160, 3428, 0x287ca8646edd7a90ull}}) {
+    SCOPED_TRACE(c.size);
+    const auto convert_in_limits = [&c] {
+      // The address sanitizer reserves far more address space than it uses: no cap under it.
+      if (!kAddressSanitizer) {
+        const rlimit memory{std::size_t{256} << 20, std::size_t{256} << 20};
+        setrlimit(RLIMIT_AS, &memory);
+      }
+      const rlimit cpu{300, 300};
+      setrlimit(RLIMIT_CPU, &cpu);
+      const std::string svg = convert_to_text(checkerboard_gradient(c.size),
+                                              color(PathMode::Spline, HierarchyMode::Cutout));
+      const bool same = svg.size() == c.length && fnv1a(svg) == c.hash;
+      if (!same) std::fprintf(stderr, "document %zu %llx\n", svg.size(),
+                              static_cast<unsigned long long>(fnv1a(svg)));
+      std::_Exit(same ? 0 : 1);
+    };
+    EXPECT_EXIT(convert_in_limits(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class Builder {
 class BuilderImpl {
  public:
   std::vector<std::uint8_t> pixels;
-  std::vector<Cluster> clusters;
+  ClusterList clusters;
   // Cluster index of every pixel; 0 for pixels not yet visited, key and discarded pixels.
   std::vector<ClusterIndex> pixel_cluster;
   std::vector<ClusterIndex> output;
@@ -157,6 +157,16 @@ class BuilderImpl {
   void refresh_color(ClusterIndex k);
   void collect_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
+  // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
+  // returns where they start in to's list. Keeps the views into to's list in step. With take,
+  // from's list is left empty and its storage may become to's.
+  std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take);
+  // The views into owner's list, after it moved from old_base to new_base.
+  void rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
+                      const std::uint32_t* new_base);
+  // The views into from's list, whose values now lie at new_base in to's list, become to's.
+  void hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base, ClusterIndex to,
+                         const std::uint32_t* new_base);
   // f's answer for cluster k and the neighbour list of its visit.
   bool ask(const LayerFn& f, ClusterIndex k) const;
 
@@ -192,6 +202,8 @@ class BuilderImpl {
   // perimeter; set only when the neighbour scan could count it.
   const Cluster* visited_ = nullptr;
   std::uint32_t visited_perimeter_ = 0;
+  // The layers whose pixel lists are views into a cluster's list, by that cluster.
+  std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
   // Scratch lists of stage 2, kept to reuse their storage.
   std::vector<ClusterIndex> scratch_neighbours_;
   std::vector<NeighbourInfo> scratch_infos_;

@@ -8,6 +8,7 @@
 
 #include "huemesh/color.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
+#include "huemesh/color_clusters/cluster_list.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -15,7 +16,7 @@ namespace huemesh::color_clusters {
 // Refers into a Clusters (or a running builder) and must not outlive it.
 struct ClustersView {
   std::span<const std::uint8_t> pixels;
-  std::span<const Cluster> clusters;
+  ClusterListView clusters;
   std::span<const ClusterIndex> pixel_cluster;
   std::span<const ClusterIndex> output;
   std::uint32_t width = 0;
@@ -33,7 +34,7 @@ struct Clusters {
   // RGBA bytes of the clustered picture.
   std::vector<std::uint8_t> pixels;
   // Every cluster of the run; the position is its index.
-  std::vector<Cluster> clusters;
+  ClusterList clusters;
   // The index of every pixel's cluster.
   std::vector<ClusterIndex> pixel_cluster;
   // The layers to draw, in the order decided; drawn from the last to the first.

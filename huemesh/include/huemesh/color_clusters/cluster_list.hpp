@@ -1,0 +1,154 @@
+#pragma once
+// The cluster list of a clustering run: one colour Cluster per ClusterIndex.
+//
+// A run makes a new cluster at almost every other pixel of a noisy picture, and the pixel pass
+// joins nearly all of them again within a row or two: at the end some 98% of the indices name
+// a cluster with every member empty or zero. A full record for each index cost more memory
+// than the picture and its labels together. The list holds a record only for an index whose
+// cluster has content; every other index reads as the one blank cluster, and a record that
+// becomes blank again is given back for the next cluster to use. The indices themselves never
+// change.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "huemesh/color_clusters/cluster.hpp"
+#include "huemesh/huge_pages.hpp"
+
+namespace huemesh::color_clusters {
+
+class ClusterList {
+ public:
+  ClusterList() = default;
+  ClusterList(const ClusterList& other);
+  ClusterList& operator=(const ClusterList& other);
+  ClusterList(ClusterList&&) noexcept = default;
+  ClusterList& operator=(ClusterList&&) noexcept = default;
+
+  std::size_t size() const noexcept { return slots_.size(); }
+  bool empty() const noexcept { return slots_.empty(); }
+  // Room for indices (not for records, which are made as clusters gain content).
+  std::size_t capacity() const noexcept { return slots_.capacity(); }
+  // Room for n indices, backed by huge pages where that helps.
+  void reserve(std::size_t n) { reserve_huge(slots_, n); }
+
+  // The cluster at index k (the blank cluster when k has no record). k must be below size().
+  const Cluster& operator[](std::size_t k) const noexcept {
+    const std::uint32_t s = slots_[k];
+    return s == kBlank ? blank() : record(s);
+  }
+  // The cluster at index k, given a record of its own first if it has none.
+  Cluster& operator[](std::size_t k) {
+    const std::uint32_t s = slots_[k];
+    return s != kBlank ? record(s) : held(k);
+  }
+  // Fatal: the index bounds error for k at or beyond size().
+  const Cluster& at(std::size_t k) const;
+  Cluster& at(std::size_t k);
+
+  // A new blank cluster at the end.
+  void emplace_back() { slots_.push_back(kBlank); }
+  void push_back(const Cluster& c) {
+    slots_.push_back(kBlank);
+    if (!is_blank(c)) held(slots_.size() - 1) = c;
+  }
+  // Grows with blank clusters or drops the clusters at and beyond n.
+  void resize(std::size_t n);
+  // Gives k's record back when its cluster has become blank.
+  void release_if_blank(std::size_t k) noexcept {
+    const std::uint32_t s = slots_[k];
+    if (s != kBlank && is_blank(record(s))) {
+      slots_[k] = kBlank;
+      free_.push_back(s);
+    }
+  }
+  // Whether k holds a record of its own (a cluster with some content).
+  bool holds(std::size_t k) const noexcept { return slots_[k] != kBlank; }
+  // The index of a cluster of this list that holds a record; size() for any other.
+  std::size_t index_of(const Cluster& c) const noexcept;
+
+  // Every member of the cluster empty or zero.
+  static bool is_blank(const Cluster& c) noexcept {
+    return c.pixels.empty() && c.hollow_pixels.empty() && c.rect == BoundingRect{} &&
+           c.hollow_count == 0 && c.merge_depth == 0 && c.totals == ColorTotals{} &&
+           c.residue_totals == ColorTotals{} && c.absorbed_by == 0;
+  }
+  static const Cluster& blank() noexcept;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Cluster;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Cluster*;
+    using reference = const Cluster&;
+    const_iterator() = default;
+    const_iterator(const ClusterList* list, std::size_t k) : list_(list), k_(k) {}
+    const Cluster& operator*() const noexcept { return (*list_)[k_]; }
+    const Cluster* operator->() const noexcept { return &(*list_)[k_]; }
+    const_iterator& operator++() noexcept {
+      ++k_;
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      const_iterator old = *this;
+      ++k_;
+      return old;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.k_ == b.k_;
+    }
+
+   private:
+    const ClusterList* list_ = nullptr;
+    std::size_t k_ = 0;
+  };
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
+
+  friend bool operator==(const ClusterList& a, const ClusterList& b);
+
+ private:
+  static constexpr std::uint32_t kBlank = std::numeric_limits<std::uint32_t>::max();
+
+  // k's record, made (or taken from those given back) when k has none.
+  Cluster& held(std::size_t k);
+
+  // Record position per index, kBlank for none.
+  std::vector<std::uint32_t> slots_;
+  // Records per chunk: the chunk table stays small enough to stay in the cache.
+  static constexpr std::uint32_t kChunkBits = 12;
+  static constexpr std::uint32_t kChunk = std::uint32_t{1} << kChunkBits;
+
+  Cluster& record(std::uint32_t s) noexcept { return chunks_[s >> kChunkBits][s & (kChunk - 1)]; }
+  const Cluster& record(std::uint32_t s) const noexcept {
+    return chunks_[s >> kChunkBits][s & (kChunk - 1)];
+  }
+
+  // The records, in chunks, so that a cluster stays where it is while others are added.
+  std::vector<std::unique_ptr<Cluster[]>> chunks_;
+  std::uint32_t records_ = 0;
+  // Records given back, each blank, for the next clusters that gain content.
+  std::vector<std::uint32_t> free_;
+};
+
+// A read-only view of a ClusterList; empty when made without one.
+class ClusterListView {
+ public:
+  ClusterListView() = default;
+  ClusterListView(const ClusterList& list) noexcept : list_(&list) {}  // NOLINT: a view of it
+  std::size_t size() const noexcept { return list_ == nullptr ? 0 : list_->size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const Cluster& operator[](std::size_t k) const noexcept { return (*list_)[k]; }
+  ClusterList::const_iterator begin() const noexcept { return {list_, 0}; }
+  ClusterList::const_iterator end() const noexcept { return {list_, size()}; }
+
+ private:
+  const ClusterList* list_ = nullptr;
+};
+
+}  // namespace huemesh::color_clusters
