@@ -56,7 +56,7 @@ using LayerFn =
 class Builder {
  public:
   std::optional<ColorImage> image;
-  // Stage 2 merges clusters of at most this many pixels; 0 skips it; 4294967295 also lets
+  // The merging stage merges clusters of at most this many pixels; 0 skips it; 4294967295 also lets
   // merged clusters stay layers of their own.
   std::uint32_t merge_area_limit = 0;
   // Pixels per tick of the pixel pass; must be positive.
@@ -88,7 +88,8 @@ class Builder {
 };
 
 // The running state. Changed only by tick (and the two merge operations it uses); the public
-// members may be read between ticks.
+// members may be read between ticks. The pixel pass is in color_clusters/builder.cpp, the
+// merging stage in builder_merge.cpp.
 class BuilderImpl {
  public:
   std::vector<std::uint8_t> pixels;
@@ -106,7 +107,7 @@ class BuilderImpl {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   Stage stage = Stage::PixelPass;
-  // Stage 1: the next pixel. Stage 2: the next entry of the area histogram.
+  // The pixel pass: the next pixel. Merging: the next entry of the area histogram.
   std::uint32_t cursor = 0;
   // The slot the next new cluster takes.
   std::uint32_t next_index = 1;
@@ -135,11 +136,11 @@ class BuilderImpl {
   // Fatal: the index bounds error for an index beyond the clusters.
   void merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow);
 
-  // The area histogram of stage 2, sorted by area.
+  // The area histogram of the merging stage, sorted by area.
   std::vector<Area> areas() const;
   std::size_t areas_len() const noexcept { return hist_done_.size() + hist_pending_.size(); }
-  // The perimeter of the cluster that stage 2 is merging, as its neighbour scan counted it
-  // (the same number as Cluster::perimeter_internal); absent for any other cluster.
+  // The perimeter of the cluster that the merging stage is merging, as its neighbour scan
+  // counted it (the same number as Cluster::perimeter_internal); absent for any other cluster.
   std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const;
   // A view of the clusters made so far.
   ClustersView view() const {
@@ -176,18 +177,19 @@ class BuilderImpl {
   std::unordered_map<std::size_t, std::size_t> hist_count_;
   std::vector<std::size_t> hist_done_;
   std::vector<std::size_t> hist_pending_;
-  // Visits of stage 2 without scanning every cluster: the clusters that had pixels at the end
-  // of the pixel pass in order of (pixel count, index), the distinct counts ascending and
-  // where each count's run starts, with a read position; and the merge targets by the pixel
-  // count they grew to. A group of area A visits, in index order, the clusters of both lists
-  // at A that still have A pixels when their turn comes.
+  // Visits of the merging stage without scanning every cluster: the clusters that had pixels
+  // at the end of the pixel pass in order of (pixel count, index), the distinct counts
+  // ascending and where each count's run starts, with a read position; and the merge targets
+  // by the pixel count they grew to. A group of area A visits, in index order, the clusters of
+  // both lists at A that still have A pixels when their turn comes.
   std::vector<ClusterIndex> queue_initial_;
   std::vector<std::size_t> queue_initial_areas_;
   std::vector<std::size_t> queue_initial_start_;
   std::size_t queue_initial_pos_ = 0;
   std::unordered_map<std::size_t, std::vector<ClusterIndex>> queue_grown_;
-  // The colour of every cluster during stage 2, kept up to date by the merges: the neighbours'
-  // colours are read from here instead of dividing their totals again at every visit.
+  // The colour of every cluster during the merging stage, kept up to date by the merges: the
+  // neighbours' colours are read from here instead of dividing their totals again at every
+  // visit.
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   std::vector<std::uint64_t> inner_;
@@ -204,7 +206,7 @@ class BuilderImpl {
   std::uint32_t visited_perimeter_ = 0;
   // The layers whose pixel lists are views into a cluster's list, by that cluster.
   std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
-  // Scratch lists of stage 2, kept to reuse their storage.
+  // Scratch lists of the merging stage, kept to reuse their storage.
   std::vector<ClusterIndex> scratch_neighbours_;
   std::vector<NeighbourInfo> scratch_infos_;
 };
@@ -218,9 +220,9 @@ struct IncrementalBuilder {
   ClustersView view() const;
   // Takes the builder out and returns its result.
   Clusters result();
-  // Percent done: 0 without a builder; stage 1 cursor * 50 / pixel count; stage 2
-  // 50 + cursor * 50 / histogram length; stage 3 100. Unsigned 32-bit arithmetic; a zero divisor
-  // gives 0 in stage 1 and 100 in stage 2.
+  // Percent done: 0 without a builder; pixel pass: cursor * 50 / pixel count; merging:
+  // 50 + cursor * 50 / histogram length; finished: 100. Unsigned 32-bit arithmetic; a zero divisor
+  // gives 0 in the pixel pass and 100 in merging.
   std::uint32_t progress() const;
 };
 

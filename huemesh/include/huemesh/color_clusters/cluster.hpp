@@ -63,6 +63,9 @@ struct ColorTotals {
   [[noreturn]] static void fail_zero_count();
 };
 
+// Defined in color_clusters/cluster.cpp, but for the outline members (perimeter,
+// perimeter_internal, to_compound_path: cluster_outline.cpp) and neighbours_into
+// (builder_merge.cpp, beside the merging stage that calls it).
 struct Cluster {
   // Pixel indices y * width + x of the clustered picture, in the order added.
   PixelList pixels;
