@@ -172,15 +172,6 @@ ColorImage checkerboard_gradient(std::size_t n) {
   return image;
 }
 
-std::uint64_t fnv1a(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -218,9 +209,9 @@ TEST(ConvertColor, CheckerboardAlphaCutoutIsBounded) {
       setrlimit(RLIMIT_CPU, &cpu);
       const std::string svg = convert_to_text(checkerboard_gradient(c.size),
                                               color(PathMode::Spline, HierarchyMode::Cutout));
-      const bool same = svg.size() == c.length && fnv1a(svg) == c.hash;
+      const bool same = svg.size() == c.length && testing::fnv1a(svg) == c.hash;
       if (!same) std::fprintf(stderr, "document %zu %llx\n", svg.size(),
-                              static_cast<unsigned long long>(fnv1a(svg)));
+                              static_cast<unsigned long long>(testing::fnv1a(svg)));
       std::_Exit(same ? 0 : 1);
     };
     EXPECT_EXIT(convert_in_limits(), ::testing::ExitedWithCode(0), "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ inline std::string convert_to_text(huemesh::ColorImage image, const ConvertOptio
   auto result = convert(std::move(image), options);
   if (auto* failure = std::get_if<ConvertFailure>(&result)) return "failure: " + failure->message;
   return std::get<SvgFile>(result).to_string();
+}
+
+// 64-bit FNV-1a: enough to tell documents apart, no defence against crafted collisions needed.
+inline std::uint64_t fnv1a(const std::string& text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
 }
 
 }  // namespace lineweave::testing

@@ -86,16 +86,6 @@ std::vector<OptionSet> option_sets() {
   return sets;
 }
 
-// 64-bit FNV-1a: enough to tell documents apart, no defence against crafted collisions needed.
-std::uint64_t fnv1a(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 // Where a mismatching document goes: golden_output/<picture stem>.<option set>.svg in the build.
 std::string write_document(const std::string& picture, const char* options, const std::string& svg) {
   const std::filesystem::path folder(LINEWEAVE_GOLDEN_OUTPUT_DIR);
@@ -109,7 +99,8 @@ std::string write_document(const std::string& picture, const char* options, cons
 
 std::string golden_line(const std::string& picture, const char* options, const std::string& svg) {
   std::ostringstream line;
-  line << picture << ' ' << options << ' ' << svg.size() << ' ' << std::hex << fnv1a(svg);
+  line << picture << ' ' << options << ' ' << svg.size() << ' ' << std::hex
+       << testing::fnv1a(svg);
   return line.str();
 }
 
