@@ -168,19 +168,29 @@ void BM_Intake(benchmark::State& state) {
   set_counters(state, t.width * t.height);
 }
 
+// Starts z on the test PNG's IDAT data.
+void start_inflate(z_stream& z, const TestPng& t) {
+  if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
+  z.next_in = const_cast<Bytef*>(t.idat.data());
+  z.avail_in = static_cast<uInt>(t.idat.size());
+}
+
+// Inflates the test PNG's IDAT data into out in one call; false unless it fills out exactly.
+bool inflate_all(const TestPng& t, Bytes& out) {
+  z_stream z{};
+  start_inflate(z, t);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return status == Z_STREAM_END && z.avail_out == 0;
+}
+
 void BM_InflateAlone(benchmark::State& state) {
   const TestPng& t = test_png();
   Bytes out(t.filtered_size);
   for (auto _ : state) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
-    z.next_in = const_cast<Bytef*>(t.idat.data());
-    z.avail_in = static_cast<uInt>(t.idat.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    if (status != Z_STREAM_END || z.avail_out != 0) {
+    if (!inflate_all(t, out)) {
       state.SkipWithError("inflate did not yield the filtered rows");
       break;
     }
@@ -195,9 +205,7 @@ void BM_InflateByRows(benchmark::State& state) {
   const std::size_t row = 1 + 3 * t.width;
   for (auto _ : state) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
-    z.next_in = const_cast<Bytef*>(t.idat.data());
-    z.avail_in = static_cast<uInt>(t.idat.size());
+    start_inflate(z, t);
     int status = Z_OK;
     for (std::size_t y = 0; y < t.height && status == Z_OK; ++y) {
       z.next_out = out.data() + y * row;
@@ -267,16 +275,7 @@ bool unfilter(std::uint8_t* rows, std::size_t height, std::size_t rowbytes, std:
 // Inflates the test PNG's rows into filtered (of filtered_size bytes) and undoes their filters
 // there; false when either fails.
 bool inflate_and_unfilter(const TestPng& t, Bytes& filtered) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
-  z.next_in = const_cast<Bytef*>(t.idat.data());
-  z.avail_in = static_cast<uInt>(t.idat.size());
-  z.next_out = filtered.data();
-  z.avail_out = static_cast<uInt>(filtered.size());
-  const int status = inflate(&z, Z_FINISH);
-  inflateEnd(&z);
-  return status == Z_STREAM_END && z.avail_out == 0 &&
-         unfilter(filtered.data(), t.height, 3 * t.width, 3);
+  return inflate_all(t, filtered) && unfilter(filtered.data(), t.height, 3 * t.width, 3);
 }
 
 // libpng as the intake calls it, with switches that leave out one piece of work each.

@@ -104,10 +104,8 @@ std::string layer_entry(const char* name, const BuilderImpl& b, const Cluster& c
   return s.str();
 }
 
-// A builder whose function objects log every call into log.
-int unused_count = 0;
-Builder make_builder(const ColorImage& image, const Case& c, Log* log,
-                     int* perimeters_counted = &unused_count) {
+// A builder with the settings of case c and no function objects yet.
+Builder case_builder(const ColorImage& image, const Case& c) {
   Builder b;
   b.image = image;
   b.merge_area_limit = c.merge_area_limit;
@@ -115,6 +113,14 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
   b.key = c.key;
   b.connect_diagonal = c.connect_diagonal;
   b.discard_key_pixels = c.discard_key_pixels;
+  return b;
+}
+
+// A builder whose function objects log every call into log.
+int unused_count = 0;
+Builder make_builder(const ColorImage& image, const Case& c, Log* log,
+                     int* perimeters_counted = &unused_count) {
+  Builder b = case_builder(image, c);
   const SameColor same{c.shift, c.tolerance};
   const Deepen deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
                       c.deepen_settings.deepen_min_diff};
@@ -161,13 +167,7 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
 // A builder with the library's own function objects, as Runner::builder installs them: the
 // builder calls these directly and may skip work whose result they never read.
 Builder make_own_builder(const ColorImage& image, const Case& c) {
-  Builder b;
-  b.image = image;
-  b.merge_area_limit = c.merge_area_limit;
-  b.tick_batch = c.tick_batch;
-  b.key = c.key;
-  b.connect_diagonal = c.connect_diagonal;
-  b.discard_key_pixels = c.discard_key_pixels;
+  Builder b = case_builder(image, c);
   return std::move(b)
       .same(SameColor{c.shift, c.tolerance})
       .diff(color_diff)
