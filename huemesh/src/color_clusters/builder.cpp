@@ -7,11 +7,16 @@
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/huge_pages.hpp"
+#include "side_scan.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
 
 constexpr const char* kSource = "src/color_clusters/builder";
+
+// From this many pixels on, the merging stage relabels a merged cluster's pixels once a tick
+// instead of at every merge.
+constexpr std::size_t kLazyRelabel = 1024;
 
 Color load(const std::uint8_t* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
 
@@ -343,10 +348,22 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
   return load(pixels.data() + at);
 }
 
-std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take) {
+std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
-  for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+  if (lazy && f.pixels.size() >= kLazyRelabel) {
+    // Relabelled once at the end of the tick, however often the region moves on meanwhile.
+    // Its target has at least as many pixels afterwards, so it is merged lazily in turn and
+    // the pixels always lie in the list of the cluster their labels resolve to.
+    if (forwarded_bits_.size() < clusters.size() / 64 + 1) {
+      forwarded_bits_.assign(clusters.size() / 64 + 1, 0);
+    }
+    forwarded_bits_[from >> 6] |= std::uint64_t{1} << (from & 63);
+    forward_[from] = to;
+    stale_roots_.push_back(to);
+  } else {
+    for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+  }
   const std::size_t at = t.pixels.size();
   const std::uint32_t* before = t.pixels.data();
   if (f.pixels.is_view()) {
@@ -388,13 +405,45 @@ void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_
   kept.insert(kept.end(), moved.begin(), moved.end());
 }
 
+ClusterIndex BuilderImpl::resolve(ClusterIndex label) {
+  if (!forwarded(label)) return label;
+  ClusterIndex root = label;
+  while (forwarded(root)) root = forward_.find(root)->second;
+  // Every cluster on the way now points at the root directly.
+  while (label != root) {
+    ClusterIndex& next = forward_.find(label)->second;
+    label = next;
+    next = root;
+  }
+  return root;
+}
+
+void BuilderImpl::settle_labels() {
+  if (stale_roots_.empty()) return;
+  for (ClusterIndex& r : stale_roots_) r = resolve(r);
+  sort_unique(stale_roots_);
+  for (const ClusterIndex r : stale_roots_) {
+    for (std::uint32_t p : std::as_const(clusters)[r].pixels) {
+      checked_at(pixel_cluster, p, kSource) = r;
+    }
+  }
+  for (const auto& [from, to] : forward_) forwarded_bits_[from >> 6] = 0;
+  forward_.clear();
+  stale_roots_.clear();
+}
+
 void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
+  cache_.drop();
+  combine(from, to, false);
+}
+
+void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   check(from != to, "from != to", kSource);
   Cluster& f = clusters[from];
   const std::uint32_t* from_base = f.pixels.data();
-  const std::size_t at = move_pixels(from, to, true);
+  const std::size_t at = move_pixels(from, to, true, lazy);
   // The layers that viewed from's pixels now find them in to's list.
   hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
@@ -415,11 +464,17 @@ void BuilderImpl::refresh_color(ClusterIndex k) {
 
 void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
                                      bool hollow_it) {
+  cache_.drop();
+  merge_into(from, to, deepen_it, hollow_it, false);
+}
+
+void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
+                             bool lazy) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   if (!deepen_it) {
     clusters[to].residue_totals.merge(clusters[from].residue_totals);
-    combine_clusters(from, to);
+    combine(from, to, lazy);
     return;
   }
   check(from != to, "from != to", kSource);
@@ -433,7 +488,7 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
   // merged into one another nest, and copies of copies would hold a pixel once for every
   // layer around it.
   const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
-  const std::size_t at = move_pixels(from, to, viewed);
+  const std::size_t at = move_pixels(from, to, viewed, lazy);
   if (viewed) {
     const std::uint32_t* kept = t.pixels.data() + at;
     hand_over_viewers(from, from_base, to, kept);

@@ -18,6 +18,9 @@ constexpr const char* kSource = "src/color_clusters/builder";
 
 constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max();
 
+// A cluster with this many neighbours or more keeps them for the visit after its merge.
+constexpr std::size_t kCacheFrom = 256;
+
 }  // namespace
 
 std::size_t& BuilderImpl::histogram_count(std::size_t area) {
@@ -38,6 +41,12 @@ void BuilderImpl::histogram_enter(std::size_t area) {
 void BuilderImpl::stage_2() {
   // Later ticks take more groups: the histogram's tail holds few, large clusters.
   const std::uint32_t groups = std::max<std::uint32_t>(cursor / 16, 1);
+  run_groups(groups);
+  // Between ticks every label names its cluster.
+  settle_labels();
+}
+
+void BuilderImpl::run_groups(std::uint32_t groups) {
   for (std::uint32_t g = 0; g < groups; ++g) {
     if (areas_len() == 0) {
       stage = Stage::Finished;
@@ -97,7 +106,12 @@ void BuilderImpl::visit_group(std::size_t area) {
   }
 }
 
-void BuilderImpl::collect_neighbours(ClusterIndex k) {
+std::uint32_t BuilderImpl::collect_neighbours(ClusterIndex k) {
+  return forward_.empty() ? scan_neighbours<false>(k) : scan_neighbours<true>(k);
+}
+
+template <bool Resolve>
+std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
   // Cluster::neighbours_into over the pixels not known to be inner. A pixel of a live cluster
   // (not 0) whose four neighbours all carry its label names no neighbour, and never will: a
   // live cluster's pixels are exactly those labelled with its index, so merges relabel the
@@ -119,7 +133,8 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
     scan.check_pixel(p);
     if (inner_[p >> 6] >> (p & 63) & 1u) continue;
     bool foreign = false;
-    const int sides = scan.for_each_side(p, [&](ClusterIndex v) {
+    const int sides = scan.for_each_side(p, [&](ClusterIndex label) {
+      const ClusterIndex v = Resolve ? resolve(label) : label;
       if (v == k) return;
       foreign = true;
       if (v != 0 && v != last) {
@@ -142,10 +157,56 @@ void BuilderImpl::collect_neighbours(ClusterIndex k) {
   // The library's own predicates take the closest neighbour by key and then index, which does
   // not depend on the order of the list; any other function object sees it ascending.
   if (!own_predicates_) std::sort(out.begin(), out.end());
-  if (c.hollow_pixels.empty()) {
-    visited_ = &c;
-    visited_perimeter_ = boundary;
+  return boundary;
+}
+
+void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
+  const Cluster& into = std::as_const(clusters)[t];
+  // Carrying reads t's pixels; scanning the merged cluster afresh would read its boundary.
+  if (t == 0 || into.pixels.size() > std::max<std::size_t>(64, cache_.count())) {
+    cache_.drop();
+    return;
   }
+  const SideScan scan(pixel_cluster, width, height, kSource);
+  // The neighbours that t brings, and the pixels of k beside t's, which may stop being
+  // boundary pixels once the two are one.
+  std::vector<ClusterIndex>& added = scratch_neighbours_;
+  std::vector<std::uint32_t>& beside = scratch_pixels_;
+  added.clear();
+  beside.clear();
+  if (listed_.size() < clusters.size() / 64 + 1) listed_.assign(clusters.size() / 64 + 1, 0);
+  std::uint32_t boundary = cache_.boundary();
+  for (std::uint32_t p : into.pixels) {
+    scan.check_pixel(p);
+    bool outside = false;
+    const int sides = scan.for_each_side_pixel(p, [&](std::size_t q) {
+      const ClusterIndex v = resolve(pixel_cluster[q]);
+      if (v == k) {
+        beside.push_back(static_cast<std::uint32_t>(q));
+      } else if (v != t) {
+        outside = true;
+        std::uint64_t& word = listed_[v >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+        if (v != 0 && !cache_.contains(v) && (word & bit) == 0) {
+          word |= bit;
+          added.push_back(v);
+        }
+      }
+    });
+    if (sides < 4 || outside) ++boundary;
+  }
+  for (ClusterIndex v : added) listed_[v >> 6] = 0;
+  sort_unique(beside);
+  for (const std::uint32_t q : beside) {
+    // A boundary pixel of k already (it borders t); it stays one if it borders anything else.
+    bool outside = false;
+    const int sides = scan.for_each_side_pixel(q, [&](std::size_t r) {
+      const ClusterIndex v = resolve(pixel_cluster[r]);
+      if (v != k && v != t) outside = true;
+    });
+    if (sides == 4 && !outside) --boundary;
+  }
+  cache_.hand_over(t, added, boundary);
 }
 
 bool BuilderImpl::ask(const LayerFn& f, ClusterIndex k) const {
@@ -167,17 +228,35 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     output.push_back(k);
     return;
   }
+  const auto* own_diff = diff.target<std::int32_t (*)(Color, Color) noexcept>();
+  // With the library's own function objects throughout, what the predicates read of the
+  // neighbours (their number and the closest) can come from the cache, and no function object
+  // can read the labels while lazy merges leave them behind.
+  const bool own_all = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
   // The colours come from the cache that the merges keep; every neighbour is a live cluster
   // with pixels, since a label always names a cluster that lists the pixel.
   const Color color = colors_[k];
+  if (own_all && cache_.holds(k)) {
+    visit_from_cache(k, color);
+    return;
+  }
+  cache_.drop();
+  std::uint32_t boundary = 0;
   if (k == 0) {
+    settle_labels();  // the plain scan reads the labels as they stand
     clusters[k].neighbours_into(pixel_cluster, width, height, scratch_neighbours_);
   } else {
-    collect_neighbours(k);
+    boundary = collect_neighbours(k);
+    if (clusters[k].hollow_pixels.empty()) {
+      visited_ = &clusters[k];
+      visited_perimeter_ = boundary;
+    }
+  }
+  if (own_all && k != 0 && scratch_neighbours_.size() >= kCacheFrom) {
+    cache_.build(k, scratch_neighbours_, colors_, color, boundary, clusters.size());
   }
   scratch_infos_.clear();
-  if (const auto* own = diff.target<std::int32_t (*)(Color, Color) noexcept>();
-      own != nullptr && *own == &color_diff) {
+  if (own_all) {
     // The library's own difference, called directly instead of through the function object.
     for (ClusterIndex n : scratch_neighbours_) {
       scratch_infos_.push_back({n, color_diff(color, colors_[n])});
@@ -213,17 +292,46 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
 
   if (scratch_infos_.empty()) {
     visited_ = nullptr;
-    // An island: drawn when nothing larger can come to cover it.
-    if (cursor == areas_len() - 1 || (discard_key_pixels && key.to_u32() != 0)) output.push_back(k);
+    finish_island(k);
     return;
   }
   const ClusterIndex target = scratch_infos_.front().index;
   const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
   const bool hollow_it = ask(hollow, k);
   visited_ = nullptr;
+  merge_visited(k, target, deepen_it, hollow_it, own_all);
+}
+
+void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
+  if (cache_.count() == 0) {
+    finish_island(k);
+    return;
+  }
+  const Cluster& c = clusters[k];
+  if (c.hollow_pixels.empty()) {
+    visited_ = &c;
+    visited_perimeter_ = cache_.boundary();
+  }
+  const NeighbourCache::Closest closest = cache_.closest(color, colors_);
+  const bool deepen_it =
+      merge_area_limit == kDeepenLimit &&
+      deepen.target<Deepen>()->decide(*this, c, cache_.count(), closest.diff);
+  const bool hollow_it = hollow.target<Hollow>()->decide(cache_.count());
+  visited_ = nullptr;
+  merge_visited(k, closest.index, deepen_it, hollow_it, true);
+}
+
+void BuilderImpl::finish_island(ClusterIndex k) {
+  // An island: drawn when nothing larger can come to cover it.
+  if (cursor == areas_len() - 1 || (discard_key_pixels && key.to_u32() != 0)) output.push_back(k);
+}
+
+void BuilderImpl::merge_visited(ClusterIndex k, ClusterIndex target, bool deepen_it,
+                                bool hollow_it, bool lazy) {
   if (deepen_it) output.push_back(k);
   histogram_count(clusters[target].pixels.size()) -= 1;
-  merge_cluster_into(k, target, deepen_it, hollow_it);
+  if (cache_.holds(k)) carry_cache(k, target);
+  merge_into(k, target, deepen_it, hollow_it, lazy);
   const std::size_t grown = clusters[target].pixels.size();
   histogram_enter(grown);
   queue_grown_[grown].push_back(target);

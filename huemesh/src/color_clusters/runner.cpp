@@ -43,9 +43,14 @@ bool patch_good(const BuilderImpl& builder, const Cluster& cluster, std::size_t 
 
 bool Deepen::operator()(const BuilderImpl& builder, const Cluster& cluster,
                         std::span<const NeighbourInfo> neighbours) const {
+  return decide(builder, cluster, neighbours.size(), neighbours.empty() ? 0 : neighbours[0].diff);
+}
+
+bool Deepen::decide(const BuilderImpl& builder, const Cluster& cluster,
+                    std::size_t neighbour_count, std::int32_t closest_diff) const {
   if (!patch_good(builder, cluster, min_patch_area, max_patch_area)) return false;
-  if (neighbours.empty()) [[unlikely]] fatal_index(0, 0, kSource);
-  return neighbours[0].diff > deepen_min_diff;
+  if (neighbour_count == 0) [[unlikely]] fatal_index(0, 0, kSource);
+  return closest_diff > deepen_min_diff;
 }
 
 }  // namespace huemesh::color_clusters

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "huemesh/color_clusters/builder.hpp"
+#include "huemesh/color_clusters/neighbour_cache.hpp"
 #include "huemesh/color_clusters/runner.hpp"
 #include "reference_builder.hpp"
 #include "test_support.hpp"
@@ -186,6 +187,48 @@ ColorImage painted_in_turn(const ClustersView& view) {
 }
 
 int g_perimeters_counted = 0;
+int g_caches_checked = 0;
+
+// The neighbours that the builder keeps for its next visit against a scan of the settled labels:
+// the same set, the same number of boundary pixels, the same closest neighbour.
+void expect_cache_agrees(const BuilderImpl& b) {
+  const NeighbourCache& cache = b.neighbour_cache();
+  if (!cache.valid()) return;
+  ++g_caches_checked;
+  const ClusterIndex k = cache.owner();
+  const Cluster& owner = b.clusters[k];
+  const std::vector<ClusterIndex> scanned = owner.neighbours(b.view());
+  EXPECT_EQ(cache.count(), scanned.size()) << "owner " << k;
+  for (const ClusterIndex v : scanned) EXPECT_TRUE(cache.contains(v)) << v;
+  std::uint32_t boundary = 0;
+  const std::size_t w = b.width;
+  const std::size_t h = b.height;
+  for (const std::uint32_t p : owner.pixels) {
+    const std::size_t x = p % w;
+    const std::size_t y = p / w;
+    const bool inner = x > 0 && y > 0 && x + 1 < w && y + 1 < h && b.pixel_cluster[p - 1] == k &&
+                       b.pixel_cluster[p + 1] == k && b.pixel_cluster[p - w] == k &&
+                       b.pixel_cluster[p + w] == k;
+    if (!inner) ++boundary;
+  }
+  EXPECT_EQ(cache.boundary(), boundary) << "owner " << k;
+  if (scanned.empty()) return;
+  const std::vector<Color>& colors = b.cluster_colors();
+  NeighbourInfo best{0, 0};
+  std::int64_t best_key = std::numeric_limits<std::int64_t>::max();
+  for (const ClusterIndex v : scanned) {
+    const std::int32_t d = color_diff(colors[k], colors[v]);
+    const std::int64_t key = std::int64_t{d} * 65535 + v;
+    if (key < best_key) {  // ascending indices: the first of equal keys is the smaller index
+      best_key = key;
+      best = {v, d};
+    }
+  }
+  NeighbourCache searched = cache;
+  const NeighbourCache::Closest found = searched.closest(colors[k], colors);
+  EXPECT_EQ(found.index, best.index);
+  EXPECT_EQ(found.diff, best.diff);
+}
 
 // Runs both builders tick by tick. Returns the number of ticks; adds a failure at the first
 // difference.
@@ -223,6 +266,7 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
       EXPECT_EQ(fast.areas(), ref.areas());
       EXPECT_EQ(fast.areas_len(), ref.areas().size());
     }
+    if (own_objects) expect_cache_agrees(fast);
     if (::testing::Test::HasFailure()) return ticks;
     // The repainted picture, each pixel painted once, against every layer painted whole over
     // the next, from the last to the first (the intermediate states too: their layers are
@@ -296,6 +340,63 @@ TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) {
 
 TEST(BuilderEquivalence, RandomPicturesWithTheLibrarysOwnFunctionObjects) {
   run_random_cases(3, 300, true, true);
+}
+
+// A background bordering hundreds of pixel-sized clusters of graded colours (a checkerboard or
+// scattered dots), as a picture with checkerboard transparency makes: the background is merged
+// into one pixel after another, and each merge is followed by the visit of the region it made.
+// The builder carries that region's neighbours from visit to visit and relabels it once a tick;
+// here every tick's state must still be the plain builder's.
+ColorImage dotted_picture(Rng& rng, std::size_t w, std::size_t h, Color& background) {
+  background = {static_cast<std::uint8_t>(rng.below(256)), static_cast<std::uint8_t>(rng.below(256)),
+                static_cast<std::uint8_t>(rng.below(256)), rng.chance(50) ? std::uint8_t{0} : std::uint8_t{255}};
+  const bool checkerboard = rng.chance(50);
+  const std::uint32_t density = rng.pick({10u, 30u, 50u});
+  const std::uint32_t noise = rng.pick({1u, 4u, 32u});
+  const std::uint32_t twins = rng.pick({0u, 5u});
+  ColorImage image = ColorImage::new_w_h(w, h);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const bool dot = checkerboard ? (x + y) % 2 == 0 : rng.chance(density);
+      Color c = background;
+      if (dot) {
+        const auto graded = [&](std::size_t v, std::size_t n) {
+          return static_cast<std::uint8_t>(v * 255 / n + rng.below(noise));
+        };
+        c = {graded(x, w), graded(y, h), static_cast<std::uint8_t>(rng.below(256)), 255};
+      } else if (rng.chance(twins)) {
+        c.r = static_cast<std::uint8_t>(c.r ^ 1);  // a background pixel of a nearby colour
+      }
+      image.set_pixel(x, y, c);
+    }
+  }
+  return image;
+}
+
+TEST(BuilderEquivalence, BackgroundBorderingHundredsOfSmallClusters) {
+  g_caches_checked = 0;
+  Rng rng{11};
+  for (int p = 0; p < 24; ++p) {
+    Color background;
+    const std::size_t w = 40 + rng.below(60);
+    const std::size_t h = 40 + rng.below(60);
+    const ColorImage image = dotted_picture(rng, w, h, background);
+    Case c{};
+    c.merge_area_limit = rng.chance(80) ? kNoLimit : 1 + rng.below(4000);
+    c.tick_batch = rng.pick({500, 25600});
+    if (rng.chance(50)) c.key = background;  // the background is the key cluster 0
+    c.connect_diagonal = rng.chance(50);
+    c.discard_key_pixels = rng.chance(30);
+    c.shift = rng.pick({0, 0, 2});
+    c.tolerance = rng.pick({0, 0, 1});
+    c.deepen_settings.min_patch_area = rng.pick<std::size_t>({0, 2});
+    c.deepen_settings.max_patch_area = rng.chance(80) ? w * h : 1 + rng.below(3000);
+    c.deepen_settings.deepen_min_diff = rng.pick({-1, 0, 10, 40});
+    c.deepen_settings.hollow_max_neighbours = rng.pick<std::size_t>({0, 1, 100, 100000});
+    compare_runs(image, c, "dotted " + std::to_string(p) + ": " + describe(c, image), true);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(g_caches_checked, 100);  // the carried neighbours were checked
 }
 
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {

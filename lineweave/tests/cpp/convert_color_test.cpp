@@ -189,15 +189,17 @@ constexpr bool kAddressSanitizer = false;
 // (and fails the test) instead of the whole test run. The document is the one the plain
 // pixel-by-pixel builder made, pinned by length and hash. Here every first-run layer lies
 // inside the next one, about half a layer per pixel: with a copy of its pixels in each layer
-// the 160 x 160 picture took about a gigabyte, with the layers sharing them a few megabytes.
-// (The merging that makes those layers still takes time quadratic in the side.)
+// the 160 x 160 picture took about a gigabyte, with the layers sharing them a few megabytes; and
+// with the region's neighbours scanned and its pixels relabelled at every merge, the 256 x 256
+// one took over two minutes.
 TEST(ConvertColor, CheckerboardAlphaCutoutIsBounded) {
   struct Case {
     std::size_t size;
     std::size_t length;
     std::uint64_t hash;
   };
-  for (const Case& c : {Case{96, 1336, 0x6c8912c176c9a93eull}, Case{160, 3428, 0x287ca8646edd7a90ull}}) {
+  for (const Case& c : {Case{96, 1336, 0x6c8912c176c9a93eull}, Case{160, 3428, 0x287ca8646edd7a90ull},
+                        Case{256, 3224, 0x1bf51deb9b4e47baull}}) {
     SCOPED_TRACE(c.size);
     const auto convert_in_limits = [&c] {
       // The address sanitizer reserves far more address space than it uses: no cap under it.

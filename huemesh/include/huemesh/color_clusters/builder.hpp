@@ -15,6 +15,7 @@
 #include "huemesh/color.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/neighbour_cache.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -142,6 +143,10 @@ class BuilderImpl {
   // The perimeter of the cluster that the merging stage is merging, as its neighbour scan
   // counted it (the same number as Cluster::perimeter_internal); absent for any other cluster.
   std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const;
+  // The neighbours cached for the next visit, if any, and the colours they are judged by; for
+  // tests that check them against a scan.
+  const NeighbourCache& neighbour_cache() const noexcept { return cache_; }
+  const std::vector<Color>& cluster_colors() const noexcept { return colors_; }
   // A view of the clusters made so far.
   ClustersView view() const {
     return {pixels, clusters, pixel_cluster, output, width, height};
@@ -153,15 +158,40 @@ class BuilderImpl {
   void prepare_stage_2();
   void stage_2();
   void visit_group(std::size_t area);
+  void run_groups(std::uint32_t groups);
   void visit_cluster(ClusterIndex k, std::size_t area);
+  // The visit of k from the neighbours the cache holds for it.
+  void visit_from_cache(ClusterIndex k, Color color);
+  // A visited cluster with no neighbour.
+  void finish_island(ClusterIndex k);
+  // Merges the visited cluster k into target and queues target at its new area.
+  void merge_visited(ClusterIndex k, ClusterIndex target, bool deepen, bool hollow, bool lazy);
   std::size_t& histogram_count(std::size_t area);
   void refresh_color(ClusterIndex k);
-  void collect_neighbours(ClusterIndex k);
+  // Lists the distinct neighbours of cluster k into scratch_neighbours_; returns the number of
+  // its boundary pixels.
+  std::uint32_t collect_neighbours(ClusterIndex k);
+  template <bool Resolve>
+  std::uint32_t scan_neighbours(ClusterIndex k);
   void histogram_enter(std::size_t area);
+  // The merges of the pixel pass and the merging stage. With lazy, a long list's pixels keep
+  // their labels until the end of the tick (settle_labels), and reads go through resolve.
+  void combine(ClusterIndex from, ClusterIndex to, bool lazy);
+  void merge_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow, bool lazy);
   // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
   // returns where they start in to's list. Keeps the views into to's list in step. With take,
   // from's list is left empty and its storage may become to's.
-  std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take);
+  std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy);
+  // The cluster a label names now: the label itself unless its cluster was merged away lazily.
+  ClusterIndex resolve(ClusterIndex label);
+  bool forwarded(ClusterIndex label) const noexcept {
+    return !forward_.empty() && (forwarded_bits_[label >> 6] >> (label & 63) & 1u) != 0;
+  }
+  // Writes the labels that lazy merges left behind.
+  void settle_labels();
+  // Carries the cached neighbours of k, about to be merged into t, over to t; or drops them
+  // when t is too large for that to pay.
+  void carry_cache(ClusterIndex k, ClusterIndex t);
   // The views into owner's list, after it moved from old_base to new_base.
   void rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
                       const std::uint32_t* new_base);
@@ -209,6 +239,14 @@ class BuilderImpl {
   // Scratch lists of the merging stage, kept to reuse their storage.
   std::vector<ClusterIndex> scratch_neighbours_;
   std::vector<NeighbourInfo> scratch_infos_;
+  std::vector<std::uint32_t> scratch_pixels_;
+  // The neighbours of the cluster most likely to be visited next (see neighbour_cache.hpp).
+  NeighbourCache cache_;
+  // Lazy merges of this tick: the cluster each merged-away cluster went to, a bit per cluster
+  // index for a quick test, and the clusters whose lists hold pixels with old labels.
+  std::unordered_map<ClusterIndex, ClusterIndex> forward_;
+  std::vector<std::uint64_t> forwarded_bits_;
+  std::vector<ClusterIndex> stale_roots_;
 };
 
 // A running builder for callers that want progress and intermediate views.

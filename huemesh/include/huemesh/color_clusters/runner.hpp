@@ -91,6 +91,10 @@ struct Deepen {
   std::int32_t deepen_min_diff = 0;
   bool operator()(const BuilderImpl& builder, const Cluster& cluster,
                   std::span<const NeighbourInfo> neighbours) const;
+  // The same answer from what it reads of the neighbours: their number and the closest one's
+  // difference. Fatal: the index bounds error for a count of 0.
+  bool decide(const BuilderImpl& builder, const Cluster& cluster, std::size_t neighbour_count,
+              std::int32_t closest_diff) const;
 };
 
 // Hollow a deepened cluster with at most max_neighbours neighbours.
@@ -98,7 +102,10 @@ struct Hollow {
   std::size_t hollow_max_neighbours = 0;
   bool operator()(const BuilderImpl&, const Cluster&,
                   std::span<const NeighbourInfo> neighbours) const noexcept {
-    return neighbours.size() <= hollow_max_neighbours;
+    return decide(neighbours.size());
+  }
+  bool decide(std::size_t neighbour_count) const noexcept {
+    return neighbour_count <= hollow_max_neighbours;
   }
 };
 
