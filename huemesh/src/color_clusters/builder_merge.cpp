@@ -18,8 +18,11 @@ constexpr const char* kSource = "src/color_clusters/builder";
 
 constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max();
 
-// A cluster with this many neighbours or more keeps them for the visit after its merge.
+// A cluster with this many neighbours, or this many pixels, or more keeps its neighbours for
+// the visit after its merge: the cache costs about as much as reading a few hundred neighbours
+// or a few thousand pixels once.
 constexpr std::size_t kCacheFrom = 256;
+constexpr std::size_t kCacheFromArea = 4096;
 
 }  // namespace
 
@@ -162,8 +165,9 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
 
 void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   const Cluster& into = std::as_const(clusters)[t];
-  // Carrying reads t's pixels; scanning the merged cluster afresh would read its boundary.
-  if (t == 0 || into.pixels.size() > std::max<std::size_t>(64, cache_.count())) {
+  // Carrying reads t's pixels; scanning the merged cluster afresh would read the pixels of both.
+  const std::size_t own = std::as_const(clusters)[k].pixels.size();
+  if (t == 0 || into.pixels.size() > std::max<std::size_t>(64, own)) {
     cache_.drop();
     return;
   }
@@ -245,14 +249,13 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   if (k == 0) {
     settle_labels();  // the plain scan reads the labels as they stand
     clusters[k].neighbours_into(pixel_cluster, width, height, scratch_neighbours_);
+    set_visited(k, std::nullopt);
   } else {
     boundary = collect_neighbours(k);
-    if (clusters[k].hollow_pixels.empty()) {
-      visited_ = &clusters[k];
-      visited_perimeter_ = boundary;
-    }
+    set_visited(k, boundary);
   }
-  if (own_all && k != 0 && scratch_neighbours_.size() >= kCacheFrom) {
+  if (own_all && k != 0 &&
+      (scratch_neighbours_.size() >= kCacheFrom || area >= kCacheFromArea)) {
     cache_.build(k, scratch_neighbours_, colors_, color, boundary, clusters.size());
   }
   scratch_infos_.clear();
@@ -308,10 +311,7 @@ void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
     return;
   }
   const Cluster& c = clusters[k];
-  if (c.hollow_pixels.empty()) {
-    visited_ = &c;
-    visited_perimeter_ = cache_.boundary();
-  }
+  set_visited(k, cache_.boundary());
   const NeighbourCache::Closest closest = cache_.closest(color, colors_);
   const bool deepen_it =
       merge_area_limit == kDeepenLimit &&
@@ -319,6 +319,14 @@ void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
   const bool hollow_it = hollow.target<Hollow>()->decide(cache_.count());
   visited_ = nullptr;
   merge_visited(k, closest.index, deepen_it, hollow_it, true);
+}
+
+void BuilderImpl::set_visited(ClusterIndex k, std::optional<std::uint32_t> boundary) {
+  const Cluster& c = clusters[k];
+  visited_ = &c;
+  visited_hollow_ = !c.hollow_pixels.empty();
+  // The boundary pixels of the pixel set are the perimeter of its image while no hole is cut.
+  visited_perimeter_ = visited_hollow_ ? std::nullopt : boundary;
 }
 
 void BuilderImpl::finish_island(ClusterIndex k) {

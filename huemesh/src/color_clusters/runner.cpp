@@ -36,8 +36,12 @@ bool patch_good(const BuilderImpl& builder, const Cluster& cluster, std::size_t 
   const std::size_t area = cluster.pixels.size();
   if (area <= min_area) return false;
   if (area >= max_area) return false;
-  // The perimeter is the costly part; it is only looked at when a minimum is set.
-  if (min_area != 0 && area <= cluster.perimeter_internal(builder)) return false;
+  // The perimeter is the costly part; it is only looked at when a minimum is set, and not traced
+  // when the builder knows it to be below the area.
+  if (min_area != 0 && !builder.perimeter_below_area(cluster) &&
+      area <= cluster.perimeter_internal(builder)) {
+    return false;
+  }
   return true;
 }
 

@@ -42,13 +42,13 @@ class SideScan {
   // and right are tested against the labels' length.
   // Fatal: the index bounds error for a neighbour beyond the labels.
   template <class Visit>
-  int for_each_side(std::uint32_t p, Visit&& visit) const {
+  [[gnu::always_inline]] int for_each_side(std::uint32_t p, Visit&& visit) const {
     return for_each_side_pixel(p, [&](std::size_t q) { visit(labels_[q]); });
   }
 
   // As for_each_side, with the neighbour's pixel index in place of its label.
   template <class Visit>
-  int for_each_side_pixel(std::uint32_t p, Visit&& visit) const {
+  [[gnu::always_inline]] int for_each_side_pixel(std::uint32_t p, Visit&& visit) const {
     const std::uint32_t y = divider_.quotient(p);
     const std::uint32_t x = p - y * width_;
     std::size_t around[4];

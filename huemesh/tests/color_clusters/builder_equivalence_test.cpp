@@ -147,6 +147,10 @@ Builder make_builder(const ColorImage& image, const Case& c, Log* log,
           EXPECT_EQ(*counted, cl.perimeter(bi.view()));
           ++*perimeters_counted;
         }
+        if (bi.perimeter_below_area(cl)) {
+          EXPECT_LT(cl.perimeter(bi.view()), cl.pixels.size());
+          ++*perimeters_counted;
+        }
         bool r;
         if (own) {
           const auto k = static_cast<std::uint64_t>(bi.clusters.index_of(cl));

@@ -143,6 +143,12 @@ class BuilderImpl {
   // The perimeter of the cluster that the merging stage is merging, as its neighbour scan
   // counted it (the same number as Cluster::perimeter_internal); absent for any other cluster.
   std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const;
+  // Whether the perimeter of the cluster that the merging stage is merging is known to be below
+  // its pixel count without tracing it: it has hollow pixels, which are among its own pixels
+  // and are cleared from the image whose boundary pixels the perimeter counts.
+  bool perimeter_below_area(const Cluster& cluster) const noexcept {
+    return &cluster == visited_ && visited_hollow_;
+  }
   // The neighbours cached for the next visit, if any, and the colours they are judged by; for
   // tests that check them against a scan.
   const NeighbourCache& neighbour_cache() const noexcept { return cache_; }
@@ -162,6 +168,8 @@ class BuilderImpl {
   void visit_cluster(ClusterIndex k, std::size_t area);
   // The visit of k from the neighbours the cache holds for it.
   void visit_from_cache(ClusterIndex k, Color color);
+  // Notes k as the cluster being merged, with the number of its boundary pixels if counted.
+  void set_visited(ClusterIndex k, std::optional<std::uint32_t> boundary);
   // A visited cluster with no neighbour.
   void finish_island(ClusterIndex k);
   // Merges the visited cluster k into target and queues target at its new area.
@@ -230,10 +238,11 @@ class BuilderImpl {
   bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
   std::vector<std::uint64_t> listed_;
-  // The cluster being merged while the function objects are asked about it, and its
-  // perimeter; set only when the neighbour scan could count it.
+  // The cluster being merged while the function objects are asked about it; its perimeter,
+  // when the neighbour scan could count it; whether it has hollow pixels.
   const Cluster* visited_ = nullptr;
-  std::uint32_t visited_perimeter_ = 0;
+  std::optional<std::uint32_t> visited_perimeter_;
+  bool visited_hollow_ = false;
   // The layers whose pixel lists are views into a cluster's list, by that cluster.
   std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
   // Scratch lists of the merging stage, kept to reuse their storage.
