@@ -512,8 +512,13 @@ std::vector<Area> BuilderImpl::areas() const {
   out.reserve(areas_len());
   std::vector<std::size_t> pending = hist_pending_;
   std::sort(pending.begin(), pending.end());
-  for (std::size_t area : hist_done_) out.push_back({area, hist_count_.at(area)});
-  for (std::size_t area : pending) out.push_back({area, hist_count_.at(area)});
+  const auto count_at = [this](std::size_t area) {
+    const std::uint32_t* n = hist_count_.find(area);
+    if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+    return *n;
+  };
+  for (std::size_t area : hist_done_) out.push_back({area, count_at(area)});
+  for (std::size_t area : pending) out.push_back({area, count_at(area)});
   return out;
 }
 
@@ -549,13 +554,13 @@ void BuilderImpl::prepare_stage_2() {
     Cluster& c = clusters[k];
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
-      ++hist_count_[c.pixels.size()];
+      ++*hist_count_.try_emplace(c.pixels.size()).first;
       held.push_back(static_cast<ClusterIndex>(k));
     }
   }
   hist_done_.clear();
   hist_pending_.clear();
-  for (const auto& [area, count] : hist_count_) hist_pending_.push_back(area);
+  hist_count_.for_each([this](std::uint32_t area, std::uint32_t) { hist_pending_.push_back(area); });
   // Sorted ascending, the list is already a min-heap.
   std::sort(hist_pending_.begin(), hist_pending_.end());
 
@@ -580,7 +585,7 @@ void BuilderImpl::prepare_stage_2() {
   queue_initial_areas_ = hist_pending_;
   queue_initial_start_.assign(queue_initial_areas_.size() + 1, 0);
   for (std::size_t r = 0; r < queue_initial_areas_.size(); ++r) {
-    queue_initial_start_[r + 1] = queue_initial_start_[r] + hist_count_[queue_initial_areas_[r]];
+    queue_initial_start_[r + 1] = queue_initial_start_[r] + *hist_count_.find(queue_initial_areas_[r]);
   }
   std::vector<std::size_t> next(queue_initial_start_.begin(), queue_initial_start_.end() - 1);
   queue_initial_.assign(queue_initial_start_.back(), 0);

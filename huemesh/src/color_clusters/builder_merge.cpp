@@ -26,15 +26,15 @@ constexpr std::size_t kCacheFromArea = 4096;
 
 }  // namespace
 
-std::size_t& BuilderImpl::histogram_count(std::size_t area) {
-  const auto it = hist_count_.find(area);
-  if (it == hist_count_.end()) [[unlikely]] fatal_absent(kSource);
-  return it->second;
+std::uint32_t& BuilderImpl::histogram_count(std::size_t area) {
+  std::uint32_t* n = hist_count_.find(area);
+  if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+  return *n;
 }
 
 void BuilderImpl::histogram_enter(std::size_t area) {
-  const auto [it, inserted] = hist_count_.try_emplace(area, 0);
-  it->second += 1;
+  const auto [n, inserted] = hist_count_.try_emplace(area);
+  *n += 1;
   if (inserted) {
     hist_pending_.push_back(area);
     std::push_heap(hist_pending_.begin(), hist_pending_.end(), std::greater<>{});
@@ -89,10 +89,10 @@ void BuilderImpl::visit_group(std::size_t area) {
     i = queue_initial_start_[queue_initial_pos_];
     i_end = queue_initial_start_[queue_initial_pos_ + 1];
   }
-  std::vector<ClusterIndex> grown;
-  if (const auto it = queue_grown_.find(area); it != queue_grown_.end()) {
-    grown = std::move(it->second);
-    queue_grown_.erase(it);
+  PixelList grown;
+  if (PixelList* queued = queue_grown_.find(area)) {
+    grown = std::move(*queued);
+    queue_grown_.erase(area);
     std::sort(grown.begin(), grown.end());
   }
   std::size_t g = 0;
@@ -342,7 +342,7 @@ void BuilderImpl::merge_visited(ClusterIndex k, ClusterIndex target, bool deepen
   merge_into(k, target, deepen_it, hollow_it, lazy);
   const std::size_t grown = clusters[target].pixels.size();
   histogram_enter(grown);
-  queue_grown_[grown].push_back(target);
+  queue_grown_.try_emplace(grown).first->push_back(target);
 }
 
 }  // namespace huemesh::color_clusters

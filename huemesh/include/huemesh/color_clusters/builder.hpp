@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "huemesh/color.hpp"
+#include "huemesh/color_clusters/area_table.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/color_clusters/neighbour_cache.hpp"
@@ -174,7 +175,7 @@ class BuilderImpl {
   void finish_island(ClusterIndex k);
   // Merges the visited cluster k into target and queues target at its new area.
   void merge_visited(ClusterIndex k, ClusterIndex target, bool deepen, bool hollow, bool lazy);
-  std::size_t& histogram_count(std::size_t area);
+  std::uint32_t& histogram_count(std::size_t area);
   void refresh_color(ClusterIndex k);
   // Lists the distinct neighbours of cluster k into scratch_neighbours_; returns the number of
   // its boundary pixels.
@@ -212,7 +213,7 @@ class BuilderImpl {
   // The histogram: counts by area; the areas of the entries before the cursor, in order; the
   // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
   // cursor). Entries are only ever inserted beyond the cursor.
-  std::unordered_map<std::size_t, std::size_t> hist_count_;
+  AreaTable<std::uint32_t> hist_count_;
   std::vector<std::size_t> hist_done_;
   std::vector<std::size_t> hist_pending_;
   // Visits of the merging stage without scanning every cluster: the clusters that had pixels
@@ -224,7 +225,8 @@ class BuilderImpl {
   std::vector<std::size_t> queue_initial_areas_;
   std::vector<std::size_t> queue_initial_start_;
   std::size_t queue_initial_pos_ = 0;
-  std::unordered_map<std::size_t, std::vector<ClusterIndex>> queue_grown_;
+  // (A list of cluster indices that holds one or two without a heap block of its own.)
+  AreaTable<PixelList> queue_grown_;
   // The colour of every cluster during the merging stage, kept up to date by the merges: the
   // neighbours' colours are read from here instead of dividing their totals again at every
   // visit.
