@@ -59,6 +59,10 @@ class Pixels {
     return image_.pixels.get_unchecked(i);
   }
 
+  // The four pixels around corner c as corner_pixels gives them; for a corner inside the image
+  // of a covered image, as two 2-pixel reads, one from each row.
+  unsigned corner(PointI32 c) const;
+
   bool covered() const noexcept { return covered_; }
   const bit_rows::Extent& extent() const noexcept { return extent_; }
 
@@ -90,6 +94,18 @@ unsigned corner_pixels(const Pixels& px, PointI32 c) {
          (px.at(left, c.y) ? kDownLeftPixel : 0u) | (px.at(c.x, c.y) ? kDownRightPixel : 0u);
 }
 
+unsigned Pixels::corner(PointI32 c) const {
+  if (covered_ && c.x >= 1 && c.y >= 1 && c.x < extent_.w && c.y < extent_.h) {
+    const std::size_t below = static_cast<std::size_t>(c.y) * image_.width +
+                              static_cast<std::size_t>(c.x - 1);
+    const std::size_t above = below - image_.width;
+    const std::span<const std::uint32_t> blocks = image_.pixels.blocks();
+    // Bit 0 of each read is the left pixel, bit 1 the right one: the order of the corner bits.
+    return (bit_rows::load32(blocks, above) & 3u) | ((bit_rows::load32(blocks, below) & 3u) << 2);
+  }
+  return corner_pixels(*this, c);
+}
+
 // Whether the edge leaving the corner in an even direction is a boundary edge, its two side
 // pixels differing (one set, the other unset or outside): the side-pixel table as bit pairs.
 bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
@@ -102,6 +118,19 @@ bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
   };
   const unsigned sides = pixels & kSides[direction];
   return sides != 0 && sides != kSides[direction];
+}
+
+// The direction the walk leaves corner c by: the first of order whose edge is a boundary edge
+// of the pixels around c and that does not lead back to prev or prev_prev; kDirectionCount when
+// there is none.
+std::uint32_t choose_direction(unsigned around, PointI32 c, PointI32 prev, PointI32 prev_prev,
+                               const std::uint32_t (&order)[4]) noexcept {
+  for (const std::uint32_t d : order) {
+    const PointI32 target = c + kDirections[d];
+    if (target == prev || target == prev_prev) continue;
+    if (is_boundary_edge(around, d)) return d;
+  }
+  return kDirectionCount;
 }
 
 // How many more unit moves a horizontal run takes from corner c, having just arrived at c by a
@@ -180,6 +209,69 @@ std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction,
   return c.y - 1 - row;
 }
 
+[[noreturn]] void fail_stuck() {
+  fatal("STUCK: shape should be broken down first without diagonally connected component",
+        kSource);
+}
+
+// One unit move from curr in direction (an edge direction), then, on an image the storage
+// covers, the rest of the straight run that the walk would take from there one move at a time.
+void move_along(const Pixels& px, std::uint32_t direction, bool clockwise, PointI32& curr,
+                PointI32& prev, PointI32& prev_prev, std::uint64_t& steps) {
+  const PointI32 step = kDirections[direction];
+  prev_prev = prev;
+  prev = curr;
+  curr = curr + step;
+  ++steps;
+
+  // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
+  // time without weighing every candidate direction.
+  if ((direction == kRight || direction == kLeft) && px.covered()) {
+    const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
+    if (more > 0) {
+      curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
+      prev = {wrapping_sub(curr.x, step.x), curr.y};
+      prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
+      steps += static_cast<std::uint64_t>(more);
+    }
+  } else if ((direction == kUp || direction == kDown) && px.covered()) {
+    const std::int32_t more = vertical_run(px, curr, direction, clockwise);
+    if (more > 0) {
+      curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));
+      prev = {curr.x, wrapping_sub(curr.y, step.y)};
+      prev_prev = {curr.x, wrapping_sub(prev.y, step.y)};
+      steps += static_cast<std::uint64_t>(more);
+    }
+  }
+}
+
+// The corners PathWalker::next yields one call at a time, from start to the end of the walk, with
+// its failures. One call of next picks the direction at the corner it stopped at again; here
+// the direction found at a turn starts the next leg, so each corner is weighed once. The image
+// must be covered by its storage.
+void walk_outline(const Pixels& px, PointI32 start, bool clockwise, std::uint64_t limit,
+                  std::vector<PointI32>& out) {
+  const auto& order = clockwise ? kClockwiseOrder : kCounterClockwiseOrder;
+  PointI32 curr = start;
+  PointI32 prev = start;
+  PointI32 prev_prev = start;
+  std::uint64_t steps = 0;
+  out.push_back(start);
+  std::uint32_t direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
+  if (direction == kDirectionCount) fatal("no way to go?", kSource);
+  for (;;) {
+    const std::uint32_t leg = direction;
+    do {
+      move_along(px, leg, clockwise, curr, prev, prev_prev, steps);
+      direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
+      if (direction == kDirectionCount) fatal("no way to go?", kSource);
+    } while (direction == leg);
+    if (steps > limit) fail_stuck();
+    out.push_back(curr);
+    if (curr == start) return;
+  }
+}
+
 }  // namespace
 
 PathWalker::PathWalker(const BinaryImage& image_in, PointI32 start_in, bool clockwise_in)
@@ -244,53 +336,18 @@ std::optional<PointI32> PathWalker::next() {
   bool moved = false;
   std::uint32_t moved_direction = kUp;
   for (;;) {
-    std::uint32_t direction = kDirectionCount;
-    const unsigned around = corner_pixels(px, curr);
-    for (const std::uint32_t d : order) {
-      const PointI32 target = curr + kDirections[d];
-      if (target == prev || target == prev_prev) continue;
-      if (is_boundary_edge(around, d)) {
-        direction = d;
-        break;
-      }
-    }
+    const std::uint32_t direction =
+        choose_direction(corner_pixels(px, curr), curr, prev, prev_prev, order);
     if (direction == kDirectionCount) fatal("no way to go?", kSource);
 
     if (moved && direction != moved_direction) {
-      if (steps > step_limit(*image)) {
-        fatal("STUCK: shape should be broken down first without diagonally connected component",
-              kSource);
-      }
+      if (steps > step_limit(*image)) fail_stuck();
       return curr;
     }
 
-    const PointI32 step = kDirections[direction];
-    prev_prev = prev;
-    prev = curr;
-    curr = curr + step;
-    ++steps;
+    move_along(px, direction, clockwise, curr, prev, prev_prev, steps);
     moved = true;
     moved_direction = direction;
-
-    // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
-    // time without weighing every candidate direction.
-    if ((direction == kRight || direction == kLeft) && px.covered()) {
-      const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
-      if (more > 0) {
-        curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
-        prev = {wrapping_sub(curr.x, step.x), curr.y};
-        prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
-        steps += static_cast<std::uint64_t>(more);
-      }
-    } else if ((direction == kUp || direction == kDown) && px.covered()) {
-      const std::int32_t more = vertical_run(px, curr, direction, clockwise);
-      if (more > 0) {
-        curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));
-        prev = {curr.x, wrapping_sub(curr.y, step.y)};
-        prev_prev = {curr.x, wrapping_sub(prev.y, step.y)};
-        steps += static_cast<std::uint64_t>(more);
-      }
-    }
   }
 }
 
@@ -303,8 +360,7 @@ PathI32 PathI32::image_to_path_baseline(const BinaryImage& image, bool clockwise
   const std::optional<PointI32> first = bit_rows::first_set_pixel(image, extent);
   PathI32 out;
   if (!first) return out;
-  PathWalker walker(image, *first, clockwise);
-  while (const std::optional<PointI32> p = walker.next()) out.add(*p);
+  walk_outline(Pixels(image), *first, clockwise, PathWalker::step_limit(image), out.path);
   return out;
 }
 
