@@ -14,11 +14,11 @@ namespace {
 
 // Whether the set pixels of image form one 4-connected piece that reaches all four sides, so
 // that the piece drawn into its own rectangle is the image itself.
-bool is_one_piece_filling_its_box(const BinaryImage& image) {
+bool is_one_piece_filling_its_box(const BinaryImage& image, FillBuffers& buffers) {
   const std::size_t w = image.width;
   const std::size_t h = image.height;
   if (w == 0 || h == 0 || image.pixels.len() < w * h) return false;
-  bit_fill::RowFill piece(image, true);
+  bit_fill::RowFill piece(image, true, buffers);
   const std::size_t words = piece.words();
   bool top = false, bottom = false, left = false, right = false;
   for (std::size_t k = 0; k < words; ++k) {
@@ -56,11 +56,19 @@ std::uint32_t Cluster::perimeter_internal(const BuilderImpl& builder) const {
 
 CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole,
                                        const trace::TraceSettings& settings) const {
-  const BinaryImage image = to_image_with_hole(static_cast<std::int32_t>(view.width), hole);
+  LayerWorkspace workspace;
+  return to_compound_path(view, hole, settings, workspace);
+}
+
+CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole,
+                                       const trace::TraceSettings& settings,
+                                       LayerWorkspace& workspace) const {
+  draw_with_hole(static_cast<std::int32_t>(view.width), hole, workspace.layer);
+  const BinaryImage& image = workspace.layer;
   // Most layers are one piece: it is traced from the image as it stands, without listing its
   // pixels and drawing them again.
-  if (is_one_piece_filling_its_box(image)) {
-    return trace::to_compound_path({rect.left, rect.top}, image, settings);
+  if (is_one_piece_filling_its_box(image, workspace.trace.fill)) {
+    return trace::to_compound_path({rect.left, rect.top}, image, settings, workspace.trace);
   }
   // The pieces of to_clusters(false) in its order, each drawn again from its runs.
   const clusters::RunClusters pieces = image.to_run_clusters();
@@ -68,7 +76,8 @@ CompoundPath Cluster::to_compound_path(const ClustersView& view, bool hole,
   for (const clusters::RunClusters::Shape& piece : pieces.shapes) {
     const PointI32 offset{wrapping_add(rect.left, piece.rect.left),
                           wrapping_add(rect.top, piece.rect.top)};
-    out.append(trace::to_compound_path(offset, pieces.to_binary_image(piece), settings));
+    out.append(trace::to_compound_path(offset, pieces.to_binary_image(piece), settings,
+                                       workspace.trace));
   }
   return out;
 }

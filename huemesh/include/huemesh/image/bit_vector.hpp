@@ -15,6 +15,8 @@ class BitVector {
   BitVector() = default;
   // n bits, all clear (or all set when value is true).
   static BitVector from_elem(std::size_t n, bool value);
+  // Becomes from_elem(n, false), in the storage it has where that is large enough.
+  void assign_clear(std::size_t n);
   // 8 bits per byte, the most significant bit of each byte first.
   static BitVector from_bytes(std::span<const std::uint8_t> bytes);
 
