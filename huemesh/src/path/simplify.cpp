@@ -62,6 +62,8 @@ std::vector<PointI32> reduce_penalty(const std::vector<PointI32>& q) {
   std::vector<PointI32> r;
   const std::size_t m = q.size();
   if (m == 0) return r;
+  // At most one point more than q: taken at once rather than grown point by point.
+  r.reserve(m + 1);
   r.push_back(q[0]);
   if (m == 1) {
     r.push_back(q[0]);
@@ -71,6 +73,7 @@ std::vector<PointI32> reduce_penalty(const std::vector<PointI32>& q) {
   // |q[u] - q[last]| for u from last + 1 on: the same for every k of the run, so each is taken
   // once and kept until a point is kept.
   std::vector<double> from_last;
+  from_last.reserve(m);
   for (std::size_t k = 1; k < m; ++k) {
     if (k - last >= 2) {
       from_last.push_back(length(q[last], q[k - 1]));

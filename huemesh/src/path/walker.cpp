@@ -28,6 +28,8 @@ constexpr PointI32 kDirections[kDirectionCount] = {{0, -1}, {1, -1}, {1, 0},  {1
 constexpr std::uint32_t kClockwiseOrder[4] = {kUp, kRight, kDown, kLeft};
 constexpr std::uint32_t kCounterClockwiseOrder[4] = {kLeft, kDown, kRight, kUp};
 constexpr std::uint64_t kMinStepLimit = 1'000'000;
+// The most corners an outline walk reserves room for before it starts.
+constexpr std::size_t kReservedCorners = 1 << 16;
 
 [[noreturn]] void bad_dir(std::uint32_t direction) {
   fatal("bad dir " + std::to_string(direction), kSource);
@@ -256,6 +258,11 @@ void walk_outline(const Pixels& px, PointI32 start, bool clockwise, std::uint64_
   PointI32 prev = start;
   PointI32 prev_prev = start;
   std::uint64_t steps = 0;
+  // A shape's outline turns about as often as its rectangle has edges on its border, a jagged
+  // one more; the guess saves most of the growth steps of a small outline.
+  out.reserve(std::min<std::size_t>(kReservedCorners,
+                                    2 * (static_cast<std::size_t>(px.extent().w) +
+                                         static_cast<std::size_t>(px.extent().h)) + 1));
   out.push_back(start);
   std::uint32_t direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
   if (direction == kDirectionCount) fatal("no way to go?", kSource);
