@@ -64,6 +64,16 @@ class Pixels {
   // The four pixels around corner c as corner_pixels gives them; for a corner inside the image
   // of a covered image, as two 2-pixel reads, one from each row.
   unsigned corner(PointI32 c) const;
+  // The pixels left and right of column line x in row y, as at gives them: bit 0 for (x - 1, y),
+  // bit 1 for (x, y). Inside the image of a covered image, one read.
+  unsigned pair(std::int32_t x, std::int32_t y) const {
+    if (covered_ && x >= 1 && x < extent_.w && y >= 0 && y < extent_.h) {
+      const std::size_t i =
+          static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x - 1);
+      return bit_rows::load32(image_.pixels.blocks(), i) & 3u;
+    }
+    return (at(wrapping_sub(x, 1), y) ? 1u : 0u) | (at(x, y) ? 2u : 0u);
+  }
 
   bool covered() const noexcept { return covered_; }
   const bit_rows::Extent& extent() const noexcept { return extent_; }
@@ -190,23 +200,21 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
 // boundary edge, so each run ends at the image's edge at the latest. A row is read two pixels
 // at a time.
 std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction, bool clockwise) {
-  const std::int32_t left = wrapping_sub(c.x, 1);
   if (direction == kDown) {
     // The last edge ran between the pixels of row c.y - 1.
-    const bool l0 = px.at(left, c.y - 1);
-    const bool r0 = px.at(c.x, c.y - 1);
+    const unsigned first = px.pair(c.x, c.y - 1);
     std::int32_t row = c.y;
-    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) ++row;
+    while (px.pair(c.x, row) == first) ++row;
     return row - c.y;
   }
   // Moving up: the last edge ran between the pixels of row c.y; the row ahead is c.y - 1.
-  const bool l0 = px.at(left, c.y);
-  const bool r0 = px.at(c.x, c.y);
+  const unsigned first = px.pair(c.x, c.y);
   std::int32_t row = c.y - 1;
   if (clockwise) {
-    while (px.at(left, row) != px.at(c.x, row)) --row;
+    // A boundary edge: one of the two pixels set.
+    for (unsigned p = px.pair(c.x, row); p == 1u || p == 2u; p = px.pair(c.x, row)) --row;
   } else {
-    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) --row;
+    while (px.pair(c.x, row) == first) --row;
   }
   return c.y - 1 - row;
 }
