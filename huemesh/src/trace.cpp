@@ -172,6 +172,12 @@ CompoundPath to_compound_path(PointI32 offset, const BinaryImage& image,
   return compound;
 }
 
+void Workspace::release_larger_than(std::size_t max_bytes) noexcept {
+  if (filled.pixels.storage_bytes() > max_bytes) filled = BinaryImage{};
+  if (holes.pixels.storage_bytes() > max_bytes) holes = BinaryImage{};
+  fill.release_larger_than(max_bytes);
+}
+
 std::vector<PathI32> image_to_paths(const BinaryImage& image, PathMode mode) {
   Workspace workspace;
   return image_to_paths_in(image, mode, workspace);

@@ -43,6 +43,9 @@ struct Workspace {
   // The pixels of all holes.
   BinaryImage holes;
   FillBuffers fill;
+
+  // Lets go of each buffer that holds more than max_bytes.
+  void release_larger_than(std::size_t max_bytes) noexcept;
 };
 
 // The outline and holes of image's first shape, every point moved by offset: splines in spline

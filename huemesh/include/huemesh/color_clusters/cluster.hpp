@@ -27,8 +27,10 @@ struct ClustersView;
 class BuilderImpl;
 
 // Storage that the tracing of one layer after another reuses (Cluster::to_compound_path), so
-// that a conversion allocates and faults in its images and fill buffers once rather than once a
-// layer. No result depends on what it held before.
+// that a conversion allocates its images and fill buffers once rather than once a layer. No
+// result depends on what it held before. The many small layers are what the reuse is for: the
+// storage of a large layer is let go once it is traced, so that the workspace adds no large
+// buffers to the memory the conversion holds.
 struct LayerWorkspace {
   // The layer drawn into its rectangle.
   BinaryImage layer;

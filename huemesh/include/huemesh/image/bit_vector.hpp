@@ -50,6 +50,8 @@ class BitVector {
   std::size_t count_ones() const noexcept;
 
   std::span<const std::uint32_t> blocks() const noexcept { return blocks_; }
+  // Bytes of block storage held, used or not.
+  std::size_t storage_bytes() const noexcept { return blocks_.capacity() * sizeof(std::uint32_t); }
   // Block storage for word-at-a-time algorithms; they must keep the bits beyond the length clear.
   std::span<std::uint32_t> blocks_mut() noexcept { return blocks_; }
 
