@@ -7,6 +7,7 @@
 
 #include "huemesh/clusters.hpp"
 #include "huemesh/path/smooth.hpp"
+#include "huemesh/trace.hpp"
 #include "test_support.hpp"
 
 namespace huemesh::clusters {
@@ -326,9 +327,11 @@ void close_corner_contacts(BinaryImage& image) {
 // Mazes, nested rings and holes within holes: the holes, their order and their outlines are
 // those of the plain hole split. Most images have their corner contacts closed, so that every outline can
 // be walked; the rest keep them (diagonal gaps, and walks that end in the step limit alike).
+// The same again in one workspace that every image before has used.
 TEST(TraceCluster, HoleSplitAgreesWithThePlainVersion) {
   std::mt19937 rng(77);
   std::size_t holes = 0;
+  trace::Workspace workspace;
   for (int trial = 0; trial < 360; ++trial) {
     const bool raw = trial >= 300;
     const std::size_t w = 1 + rng() % (raw ? 12 : 40);
@@ -347,6 +350,12 @@ TEST(TraceCluster, HoleSplitAgreesWithThePlainVersion) {
     for (const PathMode mode : {PathMode::None, PathMode::Polygon}) {
       const std::string expected = outcome([&] { return plain_hole_split_paths(image, mode); });
       EXPECT_EQ(outcome([&] { return Cluster::image_to_paths(image, mode); }), expected)
+          << image.to_string();
+      EXPECT_EQ(outcome([&] {
+                  return paths_of(
+                      trace::to_compound_path({0, 0}, image, settings_of(mode), workspace));
+                }),
+                expected)
           << image.to_string();
       const auto lines = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n'));
       if (mode == PathMode::None && lines > 0 && expected.rfind("fatal", 0) != 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "huemesh/image/binary_image.hpp"
+#include "huemesh/image/fill_buffers.hpp"
 #include "huemesh/path/compound.hpp"
 #include "huemesh/path/paths.hpp"
 #include "huemesh/path/spline.hpp"
@@ -33,12 +34,29 @@ struct TraceSettings {
   friend bool operator==(const TraceSettings&, const TraceSettings&) = default;
 };
 
+// Storage that a run of tracings reuses, one tracing after another (the layers of a colour
+// conversion), so that its buffers are allocated and faulted in once rather than for every
+// tracing. No result depends on what it held before: a fresh and a used workspace trace alike.
+struct Workspace {
+  // The shape with its holes filled, when it has holes.
+  BinaryImage filled;
+  // The pixels of all holes.
+  BinaryImage holes;
+  FillBuffers fill;
+
+  // Lets go of each buffer that holds more than max_bytes.
+  void release_larger_than(std::size_t max_bytes) noexcept;
+};
+
 // The outline and holes of image's first shape, every point moved by offset: splines in spline
 // mode, integer paths otherwise, the outer outline first and the holes in the order the region
 // scan of the negative image finds them.
 // Fatal: those of the walker, the smoothing and the region scan ("overflow"), unchanged.
 CompoundPath to_compound_path(PointI32 offset, const BinaryImage& image,
                               const TraceSettings& settings);
+// The same, in workspace's storage; image must not be one of the workspace's images.
+CompoundPath to_compound_path(PointI32 offset, const BinaryImage& image,
+                              const TraceSettings& settings, Workspace& workspace);
 
 // The outer outline clockwise, then every hole counter-clockwise, walked and (in polygon mode)
 // simplified, in image coordinates; empty outlines are left out.

@@ -19,8 +19,14 @@ constexpr const char* kSource = "src/color_clusters/cluster";
 void ColorTotals::fail_zero_count() { fatal_divide_by_zero(kSource); }
 
 BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
-  BinaryImage image = BinaryImage::new_w_h(static_cast<std::size_t>(std::int64_t{rect.width()}),
-                                           static_cast<std::size_t>(std::int64_t{rect.height()}));
+  BinaryImage image;
+  draw_with_hole(width, hole, image);
+  return image;
+}
+
+void Cluster::draw_with_hole(std::int32_t width, bool hole, BinaryImage& image) const {
+  image.reset_w_h(static_cast<std::size_t>(std::int64_t{rect.width()}),
+                  static_cast<std::size_t>(std::int64_t{rect.height()}));
   const auto image_width = static_cast<std::int64_t>(image.width);
   const std::size_t bits = image.pixels.len();
   const auto bit_of = [&](std::uint32_t index) -> std::size_t {
@@ -42,7 +48,7 @@ BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
     if (hole) {
       for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(bit_of(p), false);
     }
-    return image;
+    return;
   }
   // A positive width divides an index below 2^31 the same way signed or unsigned, so the
   // reciprocal serves; an index that is negative as a signed value takes the plain way.
@@ -62,7 +68,6 @@ BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
   if (hole) {
     for (std::uint32_t p : hollow_pixels) image.pixels.set_unchecked(fast_bit_of(p), false);
   }
-  return image;
 }
 
 BinaryImage Cluster::to_image(const ClustersView& view) const {

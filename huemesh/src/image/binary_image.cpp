@@ -50,6 +50,12 @@ BinaryImage BinaryImage::new_w_h(std::size_t width, std::size_t height) {
   return {BitVector::from_elem(pixel_count(width, height), false), width, height};
 }
 
+void BinaryImage::reset_w_h(std::size_t new_width, std::size_t new_height) {
+  pixels.assign_clear(pixel_count(new_width, new_height));
+  width = new_width;
+  height = new_height;
+}
+
 bool BinaryImage::get_pixel(std::size_t x, std::size_t y) const {
   return read_bit(pixels, y * width + x);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "huemesh/image/binary_image.hpp"
+#include "huemesh/image/fill_buffers.hpp"
 #include "bit_rows.hpp"
 
 namespace huemesh::bit_fill {
@@ -35,62 +36,59 @@ inline std::uint64_t fill_down(std::uint64_t g, std::uint64_t p) noexcept {
 class RowFill {
  public:
   // The mask is the set pixels of image, or its unset pixels. The image's storage must hold
-  // width * height bits.
-  RowFill(const BinaryImage& image, bool set_pixels)
-      : w_(image.width), h_(image.height), words_((w_ + 63) / 64),
-        mask_(h_ * words_), filled_(h_ * words_, 0), pending_(h_ * words_, 0), queued_(h_, 0) {
-    const auto blocks = image.pixels.blocks();
-    const std::uint64_t last = w_ % 64 == 0 ? ~0ull : (1ull << (w_ % 64)) - 1;
-    const std::uint64_t flip = set_pixels ? 0 : ~0ull;
-    for (std::size_t y = 0; y < h_; ++y) {
-      for (std::size_t k = 0; k < words_; ++k) {
-        const std::uint64_t bits = bit_rows::load64(blocks, y * w_ + 64 * k);
-        mask_[y * words_ + k] = (bits ^ flip) & (k + 1 == words_ ? last : ~0ull);
-      }
-    }
-  }
+  // width * height bits. The fill works in buffers of its own, or in those given, which must
+  // outlive it and which it sizes and clears first.
+  RowFill(const BinaryImage& image, bool set_pixels) : RowFill(image, set_pixels, nullptr) {}
+  RowFill(const BinaryImage& image, bool set_pixels, FillBuffers& buffers)
+      : RowFill(image, set_pixels, &buffers) {}
+  RowFill(const RowFill&) = delete;
+  RowFill& operator=(const RowFill&) = delete;
 
   std::size_t words() const noexcept { return words_; }
-  const std::uint64_t* mask_row(std::size_t y) const noexcept { return mask_.data() + y * words_; }
+  const std::uint64_t* mask_row(std::size_t y) const noexcept { return b_.mask.data() + y * words_; }
 
   // Seeds row y with the mask pixels of seeds (words_ words) that are not filled yet.
   void seed_row(std::size_t y, const std::uint64_t* seeds) {
     bool any = false;
+    const std::uint64_t* mask = b_.mask.data() + y * words_;
+    const std::uint64_t* filled = b_.filled.data() + y * words_;
+    std::uint64_t* pending = b_.pending.data() + y * words_;
     for (std::size_t k = 0; k < words_; ++k) {
-      const std::uint64_t v = seeds[k] & mask_[y * words_ + k] & ~filled_[y * words_ + k];
-      pending_[y * words_ + k] |= v;
+      const std::uint64_t v = seeds[k] & mask[k] & ~filled[k];
+      pending[k] |= v;
       any = any || v != 0;
     }
-    if (any && queued_[y] == 0) {
-      queued_[y] = 1;
-      stack_.push_back(y);
+    if (any && b_.queued[y] == 0) {
+      b_.queued[y] = 1;
+      b_.stack.push_back(y);
     }
   }
   void seed_pixel(std::size_t x, std::size_t y) {
-    std::vector<std::uint64_t> seeds(words_, 0);
-    seeds[x / 64] = 1ull << (x % 64);
-    seed_row(y, seeds.data());
+    b_.seeds.assign(words_, 0);
+    b_.seeds[x / 64] = 1ull << (x % 64);
+    seed_row(y, b_.seeds.data());
   }
   // Seeds every mask pixel on the border.
   void seed_border() {
     if (w_ == 0 || h_ == 0) return;
-    std::vector<std::uint64_t> edges(words_, 0);
-    edges[0] |= 1;
-    edges[(w_ - 1) / 64] |= 1ull << ((w_ - 1) % 64);
+    b_.seeds.assign(words_, 0);
+    b_.seeds[0] |= 1;
+    b_.seeds[(w_ - 1) / 64] |= 1ull << ((w_ - 1) % 64);
     for (std::size_t y = 0; y < h_; ++y) {
-      seed_row(y, y == 0 || y + 1 == h_ ? mask_.data() + y * words_ : edges.data());
+      seed_row(y, y == 0 || y + 1 == h_ ? b_.mask.data() + y * words_ : b_.seeds.data());
     }
   }
 
   void run() {
-    std::vector<std::uint64_t> grown(words_);
-    while (!stack_.empty()) {
-      const std::size_t y = stack_.back();
-      stack_.pop_back();
-      queued_[y] = 0;
-      std::uint64_t* pending = pending_.data() + y * words_;
-      const std::uint64_t* mask = mask_.data() + y * words_;
-      std::uint64_t* filled = filled_.data() + y * words_;
+    std::vector<std::uint64_t>& grown = b_.grown;
+    grown.resize(words_);
+    while (!b_.stack.empty()) {
+      const std::size_t y = b_.stack.back();
+      b_.stack.pop_back();
+      b_.queued[y] = 0;
+      std::uint64_t* pending = b_.pending.data() + y * words_;
+      const std::uint64_t* mask = b_.mask.data() + y * words_;
+      std::uint64_t* filled = b_.filled.data() + y * words_;
       // Along the runs upward through the words, then downward from everything reached.
       std::uint64_t carry = 0;
       for (std::size_t k = 0; k < words_; ++k) {
@@ -117,8 +115,9 @@ class RowFill {
 
   // Whether every mask pixel has been filled.
   bool filled_all() const noexcept {
-    for (std::size_t i = 0; i < mask_.size(); ++i) {
-      if ((mask_[i] & ~filled_[i]) != 0) return false;
+    const std::size_t n = h_ * words_;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((b_.mask[i] & ~b_.filled[i]) != 0) return false;
     }
     return true;
   }
@@ -129,21 +128,39 @@ class RowFill {
   void for_each_unfilled_word(F&& f) const {
     for (std::size_t y = 0; y < h_; ++y) {
       for (std::size_t k = 0; k < words_; ++k) {
-        const std::uint64_t rest = mask_[y * words_ + k] & ~filled_[y * words_ + k];
+        const std::uint64_t rest = b_.mask[y * words_ + k] & ~b_.filled[y * words_ + k];
         if (rest != 0) f(y, 64 * k, rest, w_ - 64 * k < 64 ? w_ - 64 * k : 64);
       }
     }
   }
 
  private:
+  RowFill(const BinaryImage& image, bool set_pixels, FillBuffers* given)
+      : w_(image.width), h_(image.height), words_((w_ + 63) / 64),
+        b_(given != nullptr ? *given : own_) {
+    const std::size_t n = h_ * words_;
+    b_.mask.resize(n);
+    b_.filled.assign(n, 0);
+    b_.pending.assign(n, 0);
+    b_.queued.assign(h_, 0);
+    b_.stack.clear();
+    const auto blocks = image.pixels.blocks();
+    const std::uint64_t last = w_ % 64 == 0 ? ~0ull : (1ull << (w_ % 64)) - 1;
+    const std::uint64_t flip = set_pixels ? 0 : ~0ull;
+    for (std::size_t y = 0; y < h_; ++y) {
+      for (std::size_t k = 0; k < words_; ++k) {
+        const std::uint64_t bits = bit_rows::load64(blocks, y * w_ + 64 * k);
+        b_.mask[y * words_ + k] = (bits ^ flip) & (k + 1 == words_ ? last : ~0ull);
+      }
+    }
+  }
+
   std::size_t w_;
   std::size_t h_;
   std::size_t words_;
-  std::vector<std::uint64_t> mask_;
-  std::vector<std::uint64_t> filled_;
-  std::vector<std::uint64_t> pending_;
-  std::vector<std::uint8_t> queued_;
-  std::vector<std::size_t> stack_;
+  // Used only when no buffers are given.
+  FillBuffers own_;
+  FillBuffers& b_;
 };
 
 }  // namespace huemesh::bit_fill

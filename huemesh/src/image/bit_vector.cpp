@@ -28,6 +28,11 @@ BitVector BitVector::from_elem(std::size_t n, bool value) {
   return v;
 }
 
+void BitVector::assign_clear(std::size_t n) {
+  len_ = n;
+  blocks_.assign(blocks_for(n), 0u);
+}
+
 BitVector BitVector::from_bytes(std::span<const std::uint8_t> bytes) {
   BitVector v;
   v.len_ = bytes.size() * 8;

@@ -21,12 +21,10 @@ double length(PointI32 a, PointI32 b) noexcept {
 }
 
 // c * h^2 / 4 for the segment from p to k replacing u, h being u's distance from the line through
-// p and k (Heron's formula, multiplied in this order). Not-a-number (p equal to k, or a rounded
-// negative product under the root) counts as 0.
-double penalty(PointI32 p, PointI32 u, PointI32 k) noexcept {
-  const double a = length(p, u);
-  const double b = length(u, k);
-  const double c = length(k, p);
+// p and k (Heron's formula, multiplied in this order), from the side lengths a = |u - p|,
+// b = |k - u| and c = |p - k|. Not-a-number (p equal to k, or a rounded negative product under
+// the root) counts as 0.
+double penalty_of_sides(double a, double b, double c) noexcept {
   const double s = ((a + b) + c) * 0.5;
   const double area = std::sqrt(((s * (s - a)) * (s - b)) * (s - c));
   const double result = (area * area) / c;
@@ -64,20 +62,32 @@ std::vector<PointI32> reduce_penalty(const std::vector<PointI32>& q) {
   std::vector<PointI32> r;
   const std::size_t m = q.size();
   if (m == 0) return r;
+  // At most one point more than q: taken at once rather than grown point by point.
+  r.reserve(m + 1);
   r.push_back(q[0]);
   if (m == 1) {
     r.push_back(q[0]);
     return r;
   }
   std::size_t last = 0;
+  // |q[u] - q[last]| for u from last + 1 on: the same for every k of the run, so each is taken
+  // once and kept until a point is kept.
+  std::vector<double> from_last;
+  from_last.reserve(m);
   for (std::size_t k = 1; k < m; ++k) {
     if (k - last >= 2) {
+      from_last.push_back(length(q[last], q[k - 1]));
+      // The side from q[k] back to q[last] is shared by every point of the run.
+      const double c = length(q[k], q[last]);
       // The maximum reaches 1 as soon as one penalty does.
       bool keep = false;
-      for (std::size_t u = last + 1; u < k && !keep; ++u) keep = penalty(q[last], q[u], q[k]) >= 1.0;
+      for (std::size_t u = last + 1; u < k && !keep; ++u) {
+        keep = penalty_of_sides(from_last[u - last - 1], length(q[u], q[k]), c) >= 1.0;
+      }
       if (keep) {
         r.push_back(q[k - 1]);
         last = k - 1;
+        from_last.clear();
       }
     }
     if (k == m - 1) r.push_back(q[m - 1]);

@@ -29,6 +29,7 @@ Spline Spline::from_path_f64(const PathF64& path, double splice_threshold) {
 
   const std::size_t n = len - 1;
   std::vector<std::size_t> cuts;
+  cuts.reserve(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     if (splice[i]) cuts.push_back(i);
   }

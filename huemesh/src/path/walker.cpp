@@ -28,6 +28,8 @@ constexpr PointI32 kDirections[kDirectionCount] = {{0, -1}, {1, -1}, {1, 0},  {1
 constexpr std::uint32_t kClockwiseOrder[4] = {kUp, kRight, kDown, kLeft};
 constexpr std::uint32_t kCounterClockwiseOrder[4] = {kLeft, kDown, kRight, kUp};
 constexpr std::uint64_t kMinStepLimit = 1'000'000;
+// The most corners an outline walk reserves room for before it starts.
+constexpr std::size_t kReservedCorners = 1 << 16;
 
 [[noreturn]] void bad_dir(std::uint32_t direction) {
   fatal("bad dir " + std::to_string(direction), kSource);
@@ -57,6 +59,20 @@ class Pixels {
     const std::size_t i = static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x);
     if (!covered_ && i >= image_.pixels.len()) [[unlikely]] fatal_absent(kSource);
     return image_.pixels.get_unchecked(i);
+  }
+
+  // The four pixels around corner c as corner_pixels gives them; for a corner inside the image
+  // of a covered image, as two 2-pixel reads, one from each row.
+  unsigned corner(PointI32 c) const;
+  // The pixels left and right of column line x in row y, as at gives them: bit 0 for (x - 1, y),
+  // bit 1 for (x, y). Inside the image of a covered image, one read.
+  unsigned pair(std::int32_t x, std::int32_t y) const {
+    if (covered_ && x >= 1 && x < extent_.w && y >= 0 && y < extent_.h) {
+      const std::size_t i =
+          static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x - 1);
+      return bit_rows::load32(image_.pixels.blocks(), i) & 3u;
+    }
+    return (at(wrapping_sub(x, 1), y) ? 1u : 0u) | (at(x, y) ? 2u : 0u);
   }
 
   bool covered() const noexcept { return covered_; }
@@ -90,6 +106,18 @@ unsigned corner_pixels(const Pixels& px, PointI32 c) {
          (px.at(left, c.y) ? kDownLeftPixel : 0u) | (px.at(c.x, c.y) ? kDownRightPixel : 0u);
 }
 
+unsigned Pixels::corner(PointI32 c) const {
+  if (covered_ && c.x >= 1 && c.y >= 1 && c.x < extent_.w && c.y < extent_.h) {
+    const std::size_t below = static_cast<std::size_t>(c.y) * image_.width +
+                              static_cast<std::size_t>(c.x - 1);
+    const std::size_t above = below - image_.width;
+    const std::span<const std::uint32_t> blocks = image_.pixels.blocks();
+    // Bit 0 of each read is the left pixel, bit 1 the right one: the order of the corner bits.
+    return (bit_rows::load32(blocks, above) & 3u) | ((bit_rows::load32(blocks, below) & 3u) << 2);
+  }
+  return corner_pixels(*this, c);
+}
+
 // Whether the edge leaving the corner in an even direction is a boundary edge, its two side
 // pixels differing (one set, the other unset or outside): the side-pixel table as bit pairs.
 bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
@@ -102,6 +130,19 @@ bool is_boundary_edge(unsigned pixels, std::uint32_t direction) noexcept {
   };
   const unsigned sides = pixels & kSides[direction];
   return sides != 0 && sides != kSides[direction];
+}
+
+// The direction the walk leaves corner c by: the first of order whose edge is a boundary edge
+// of the pixels around c and that does not lead back to prev or prev_prev; kDirectionCount when
+// there is none.
+std::uint32_t choose_direction(unsigned around, PointI32 c, PointI32 prev, PointI32 prev_prev,
+                               const std::uint32_t (&order)[4]) noexcept {
+  for (const std::uint32_t d : order) {
+    const PointI32 target = c + kDirections[d];
+    if (target == prev || target == prev_prev) continue;
+    if (is_boundary_edge(around, d)) return d;
+  }
+  return kDirectionCount;
 }
 
 // How many more unit moves a horizontal run takes from corner c, having just arrived at c by a
@@ -159,25 +200,91 @@ std::int32_t horizontal_run(const Pixels& px, PointI32 c, std::uint32_t directio
 // boundary edge, so each run ends at the image's edge at the latest. A row is read two pixels
 // at a time.
 std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction, bool clockwise) {
-  const std::int32_t left = wrapping_sub(c.x, 1);
   if (direction == kDown) {
     // The last edge ran between the pixels of row c.y - 1.
-    const bool l0 = px.at(left, c.y - 1);
-    const bool r0 = px.at(c.x, c.y - 1);
+    const unsigned first = px.pair(c.x, c.y - 1);
     std::int32_t row = c.y;
-    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) ++row;
+    while (px.pair(c.x, row) == first) ++row;
     return row - c.y;
   }
   // Moving up: the last edge ran between the pixels of row c.y; the row ahead is c.y - 1.
-  const bool l0 = px.at(left, c.y);
-  const bool r0 = px.at(c.x, c.y);
+  const unsigned first = px.pair(c.x, c.y);
   std::int32_t row = c.y - 1;
   if (clockwise) {
-    while (px.at(left, row) != px.at(c.x, row)) --row;
+    // A boundary edge: one of the two pixels set.
+    for (unsigned p = px.pair(c.x, row); p == 1u || p == 2u; p = px.pair(c.x, row)) --row;
   } else {
-    while (px.at(left, row) == l0 && px.at(c.x, row) == r0) --row;
+    while (px.pair(c.x, row) == first) --row;
   }
   return c.y - 1 - row;
+}
+
+[[noreturn]] void fail_stuck() {
+  fatal("STUCK: shape should be broken down first without diagonally connected component",
+        kSource);
+}
+
+// One unit move from curr in direction (an edge direction), then, on an image the storage
+// covers, the rest of the straight run that the walk would take from there one move at a time.
+void move_along(const Pixels& px, std::uint32_t direction, bool clockwise, PointI32& curr,
+                PointI32& prev, PointI32& prev_prev, std::uint64_t& steps) {
+  const PointI32 step = kDirections[direction];
+  prev_prev = prev;
+  prev = curr;
+  curr = curr + step;
+  ++steps;
+
+  // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
+  // time without weighing every candidate direction.
+  if ((direction == kRight || direction == kLeft) && px.covered()) {
+    const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
+    if (more > 0) {
+      curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
+      prev = {wrapping_sub(curr.x, step.x), curr.y};
+      prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
+      steps += static_cast<std::uint64_t>(more);
+    }
+  } else if ((direction == kUp || direction == kDown) && px.covered()) {
+    const std::int32_t more = vertical_run(px, curr, direction, clockwise);
+    if (more > 0) {
+      curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));
+      prev = {curr.x, wrapping_sub(curr.y, step.y)};
+      prev_prev = {curr.x, wrapping_sub(prev.y, step.y)};
+      steps += static_cast<std::uint64_t>(more);
+    }
+  }
+}
+
+// The corners PathWalker::next yields one call at a time, from start to the end of the walk, with
+// its failures. One call of next picks the direction at the corner it stopped at again; here
+// the direction found at a turn starts the next leg, so each corner is weighed once. The image
+// must be covered by its storage.
+void walk_outline(const Pixels& px, PointI32 start, bool clockwise, std::uint64_t limit,
+                  std::vector<PointI32>& out) {
+  const auto& order = clockwise ? kClockwiseOrder : kCounterClockwiseOrder;
+  PointI32 curr = start;
+  PointI32 prev = start;
+  PointI32 prev_prev = start;
+  std::uint64_t steps = 0;
+  // A shape's outline turns about as often as its rectangle has edges on its border, a jagged
+  // one more; the guess saves most of the growth steps of a small outline.
+  out.reserve(std::min<std::size_t>(kReservedCorners,
+                                    2 * (static_cast<std::size_t>(px.extent().w) +
+                                         static_cast<std::size_t>(px.extent().h)) + 1));
+  out.push_back(start);
+  std::uint32_t direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
+  if (direction == kDirectionCount) fatal("no way to go?", kSource);
+  for (;;) {
+    const std::uint32_t leg = direction;
+    do {
+      move_along(px, leg, clockwise, curr, prev, prev_prev, steps);
+      direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
+      if (direction == kDirectionCount) fatal("no way to go?", kSource);
+    } while (direction == leg);
+    if (steps > limit) fail_stuck();
+    out.push_back(curr);
+    if (curr == start) return;
+  }
 }
 
 }  // namespace
@@ -244,53 +351,18 @@ std::optional<PointI32> PathWalker::next() {
   bool moved = false;
   std::uint32_t moved_direction = kUp;
   for (;;) {
-    std::uint32_t direction = kDirectionCount;
-    const unsigned around = corner_pixels(px, curr);
-    for (const std::uint32_t d : order) {
-      const PointI32 target = curr + kDirections[d];
-      if (target == prev || target == prev_prev) continue;
-      if (is_boundary_edge(around, d)) {
-        direction = d;
-        break;
-      }
-    }
+    const std::uint32_t direction =
+        choose_direction(corner_pixels(px, curr), curr, prev, prev_prev, order);
     if (direction == kDirectionCount) fatal("no way to go?", kSource);
 
     if (moved && direction != moved_direction) {
-      if (steps > step_limit(*image)) {
-        fatal("STUCK: shape should be broken down first without diagonally connected component",
-              kSource);
-      }
+      if (steps > step_limit(*image)) fail_stuck();
       return curr;
     }
 
-    const PointI32 step = kDirections[direction];
-    prev_prev = prev;
-    prev = curr;
-    curr = curr + step;
-    ++steps;
+    move_along(px, direction, clockwise, curr, prev, prev_prev, steps);
     moved = true;
     moved_direction = direction;
-
-    // Long horizontal edges are taken a word of pixels at a time, long vertical ones a row at a
-    // time without weighing every candidate direction.
-    if ((direction == kRight || direction == kLeft) && px.covered()) {
-      const std::int32_t more = horizontal_run(px, curr, direction, clockwise);
-      if (more > 0) {
-        curr.x = wrapping_add(curr.x, wrapping_mul(step.x, more));
-        prev = {wrapping_sub(curr.x, step.x), curr.y};
-        prev_prev = {wrapping_sub(prev.x, step.x), curr.y};
-        steps += static_cast<std::uint64_t>(more);
-      }
-    } else if ((direction == kUp || direction == kDown) && px.covered()) {
-      const std::int32_t more = vertical_run(px, curr, direction, clockwise);
-      if (more > 0) {
-        curr.y = wrapping_add(curr.y, wrapping_mul(step.y, more));
-        prev = {curr.x, wrapping_sub(curr.y, step.y)};
-        prev_prev = {curr.x, wrapping_sub(prev.y, step.y)};
-        steps += static_cast<std::uint64_t>(more);
-      }
-    }
   }
 }
 
@@ -303,8 +375,7 @@ PathI32 PathI32::image_to_path_baseline(const BinaryImage& image, bool clockwise
   const std::optional<PointI32> first = bit_rows::first_set_pixel(image, extent);
   PathI32 out;
   if (!first) return out;
-  PathWalker walker(image, *first, clockwise);
-  while (const std::optional<PointI32> p = walker.next()) out.add(*p);
+  walk_outline(Pixels(image), *first, clockwise, PathWalker::step_limit(image), out.path);
   return out;
 }
 

@@ -200,9 +200,11 @@ CompoundPath pieces_traced(const Cluster& c, std::uint32_t width, bool hole, Pat
 }
 
 // One piece or several, hollow pixels cleared or not, rectangles of every shape and a width
-// beyond 64: the same compound path as the piece by piece tracing.
+// beyond 64: the same compound path as the piece by piece tracing, both with storage of its own
+// and in one workspace that every cluster before it has used, larger or smaller.
 TEST(ColorCluster, ToCompoundPathOfRandomClustersFollowsThePieces) {
   std::mt19937 rng(5);
+  LayerWorkspace workspace;
   for (int trial = 0; trial < 300; ++trial) {
     const std::uint32_t width = 1 + rng() % 90;
     const std::uint32_t height = 1 + rng() % 20;
@@ -228,8 +230,9 @@ TEST(ColorCluster, ToCompoundPathOfRandomClustersFollowsThePieces) {
       for (PathMode mode : {PathMode::None, PathMode::Polygon, PathMode::Spline}) {
         SCOPED_TRACE(testing::Message() << trial << " hole " << hole << " mode "
                                         << static_cast<int>(mode));
-        EXPECT_EQ(c.to_compound_path(view, hole, settings(mode)),
-                  pieces_traced(c, width, hole, mode));
+        const CompoundPath expected = pieces_traced(c, width, hole, mode);
+        EXPECT_EQ(c.to_compound_path(view, hole, settings(mode)), expected);
+        EXPECT_EQ(c.to_compound_path(view, hole, settings(mode), workspace), expected);
       }
     }
   }

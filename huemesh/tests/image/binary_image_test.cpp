@@ -1,6 +1,7 @@
 #include "huemesh/image/binary_image.hpp"
 
 #include <numbers>
+#include <utility>
 
 #include "huemesh/image/color_image.hpp"
 #include "test_support.hpp"
@@ -32,6 +33,19 @@ TEST(BinaryImage, AccessorsAndBounds) {
   EXPECT_FATAL(short_bits.get_pixel_safe(1, 1), "attempt to read an absent value");
   EXPECT_FATAL(short_bits.set_pixel_safe(1, 1, true), "index out of bounds: 3 >= 3");
   EXPECT_FALSE(short_bits.get_pixel_safe(2, 1));
+}
+
+// An image reset to another size is the new image of that size, whatever it held before:
+// larger or smaller, with set pixels or set bits beyond its pixels (as after negative).
+TEST(BinaryImage, ResetIsANewImage) {
+  BinaryImage img = BinaryImage::new_w_h(70, 3).negative();
+  const std::pair<std::size_t, std::size_t> sizes[] = {{5, 2}, {0, 4}, {40, 40}, {33, 1}, {1, 1}};
+  for (const auto& [w, h] : sizes) {
+    img.reset_w_h(w, h);
+    EXPECT_EQ(img, BinaryImage::new_w_h(w, h)) << w << " by " << h;
+    for (std::size_t i = 0; i < img.pixels.len(); i += 3) img.set_pixel_index(i, true);
+  }
+  EXPECT_FATAL(img.reset_w_h(std::size_t{1} << 40, std::size_t{1} << 40), "capacity overflow");
 }
 
 TEST(BinaryImage, TextForm) {

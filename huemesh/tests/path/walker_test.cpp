@@ -1,5 +1,6 @@
 #include "huemesh/path/walker.hpp"
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -260,6 +261,109 @@ TEST(PathWalker, AgreesWithUnitStepWalk) {
     }
   }
   EXPECT_GT(walks, 100);
+}
+
+// An outline's corners and how its walk ended: "end", or the failure's message.
+struct Walk {
+  Points corners;
+  std::string ending = "end";
+};
+
+// The outline as the walker yields it one next() call at a time.
+Walk walk_by_next(const BinaryImage& image, PointI32 start, bool clockwise) {
+  Walk walk;
+  PathWalker walker(image, start, clockwise);
+  try {
+    while (const std::optional<PointI32> p = walker.next()) walk.corners.push_back(*p);
+  } catch (const FatalError& e) {
+    walk.ending = e.what();
+  }
+  return walk;
+}
+
+// The same from image_to_path_baseline, which walks the whole outline in one loop and yields
+// nothing when it fails.
+Walk whole_walk(const BinaryImage& image, bool clockwise) {
+  Walk walk;
+  try {
+    walk.corners = PathI32::image_to_path_baseline(image, clockwise).path;
+  } catch (const FatalError& e) {
+    walk.ending = e.what();
+  }
+  return walk;
+}
+
+// Random shapes (runs along the rows, runs down the columns, speckles with diagonal contacts,
+// unions of rectangles) in widths around the word sizes, walked both ways from the top-left
+// corner of the first pixel: the whole walk yields the corners of the walker's next() calls, in
+// order, and fails where those fail.
+TEST(PathWalker, WholeWalkAgreesWithNextCalls) {
+  std::mt19937 rng(20);
+  const std::size_t widths[] = {1, 2, 7, 31, 32, 33, 64, 65, 97};
+  int stuck = 0;
+  int walks = 0;
+  for (const std::size_t w : widths) {
+    for (int trial = 0; trial < 16; ++trial) {
+      // 0 runs along rows, 1 speckled (few: a walk caught by a diagonal contact runs to the
+      // step limit), 2 runs down columns, 3 rectangles.
+      const int kind = trial % 5 == 4 ? 1 : trial % 3 == 0 ? 0 : trial % 3 == 1 ? 2 : 3;
+      const std::size_t h = 1 + rng() % 30;
+      BinaryImage image = BinaryImage::new_w_h(w, h);
+      if (kind == 3) {
+        for (int r = 0; r < 4; ++r) {
+          const std::size_t x0 = rng() % w;
+          const std::size_t y0 = rng() % h;
+          const std::size_t x1 = x0 + 1 + rng() % (w - x0);
+          const std::size_t y1 = y0 + 1 + rng() % (h - y0);
+          for (std::size_t y = y0; y < y1; ++y) {
+            for (std::size_t x = x0; x < x1; ++x) image.set_pixel(x, y, r != 3);
+          }
+        }
+      } else {
+        const std::size_t outer = kind == 2 ? w : h;
+        const std::size_t inner = kind == 2 ? h : w;
+        for (std::size_t a = 0; a < outer; ++a) {
+          bool run = rng() % 2 == 0;
+          for (std::size_t b = 0; b < inner; ++b) {
+            if (rng() % 7 == 0) run = !run;
+            const bool set = kind == 1 ? rng() % 3 == 0 : run;
+            if (kind == 2) {
+              image.set_pixel(a, b, set);
+            } else {
+              image.set_pixel(b, a, set);
+            }
+          }
+        }
+      }
+      std::optional<PointI32> first;
+      for (std::size_t y = 0; y < h && !first; ++y) {
+        for (std::size_t x = 0; x < w && !first; ++x) {
+          if (image.get_pixel(x, y)) {
+            first = PointI32{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+          }
+        }
+      }
+      for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(image.to_string() + (clockwise ? " cw" : " ccw"));
+        const Walk whole = whole_walk(image, clockwise);
+        if (!first) {
+          EXPECT_EQ(whole.ending, "end");
+          EXPECT_TRUE(whole.corners.empty());
+          continue;
+        }
+        const Walk stepped = walk_by_next(image, *first, clockwise);
+        EXPECT_EQ(whole.ending, stepped.ending);
+        if (whole.ending == "end") {
+          EXPECT_EQ(whole.corners, stepped.corners);
+        }
+        if (whole.ending == kStuck) ++stuck;
+        ++walks;
+      }
+    }
+  }
+  // Both endings were met.
+  EXPECT_GT(stuck, 0);
+  EXPECT_GT(walks - stuck, 100);
 }
 
 TEST(PathWalker, ShortStorageIsAnAbsentRead) {

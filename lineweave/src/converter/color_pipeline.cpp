@@ -106,9 +106,12 @@ std::variant<SvgFile, ConvertFailure> color_image_to_svg(huemesh::ColorImage ima
   file.height = h;
   const cc::ClustersView view = result.view();
   file.paths.reserve(view.output.size());
+  // One layer's images and fill buffers serve the next.
+  cc::LayerWorkspace workspace;
   for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
     const cc::Cluster& cluster = huemesh::checked_at(view.clusters, *it, kSource);
-    file.add_path(cluster.to_compound_path(view, false, derived.trace), cluster.residue_color());
+    file.add_path(cluster.to_compound_path(view, false, derived.trace, workspace),
+                  cluster.residue_color());
   }
   return file;
 }

@@ -26,6 +26,17 @@ using ClusterIndex = std::uint32_t;
 struct ClustersView;
 class BuilderImpl;
 
+// Storage that the tracing of one layer after another reuses (Cluster::to_compound_path), so
+// that a conversion allocates its images and fill buffers once rather than once a layer. No
+// result depends on what it held before. The many small layers are what the reuse is for: the
+// storage of a large layer is let go once it is traced, so that the workspace adds no large
+// buffers to the memory the conversion holds.
+struct LayerWorkspace {
+  // The layer drawn into its rectangle.
+  BinaryImage layer;
+  trace::Workspace trace;
+};
+
 // Sums over a set of pixels. Every sum wraps at 2^32; the averages are exact for sets of up to
 // 16,843,009 pixels.
 struct ColorTotals {
@@ -104,6 +115,8 @@ struct Cluster {
   // overflow" for width -1 and a pixel index of -2^31; the bit bounds error for a pixel outside
   // `rect`.
   BinaryImage to_image_with_hole(std::int32_t width, bool hole) const;
+  // The same image drawn into out, in the storage out has. Fatal as to_image_with_hole.
+  void draw_with_hole(std::int32_t width, bool hole, BinaryImage& out) const;
   // to_image_with_hole(view width, true).
   BinaryImage to_image(const ClustersView& view) const;
   Shape to_shape(const ClustersView& view) const;
@@ -135,6 +148,10 @@ struct Cluster {
   // in picture coordinates.
   CompoundPath to_compound_path(const ClustersView& view, bool hole,
                                 const trace::TraceSettings& settings) const;
+  // The same, in workspace's storage.
+  CompoundPath to_compound_path(const ClustersView& view, bool hole,
+                                const trace::TraceSettings& settings,
+                                LayerWorkspace& workspace) const;
 };
 
 }  // namespace huemesh::color_clusters

@@ -32,6 +32,9 @@ struct BinaryImage {
 
   // width * height clear bits.
   static BinaryImage new_w_h(std::size_t width, std::size_t height);
+  // Becomes new_w_h(width, height) in the storage it has where that is large enough, so that
+  // one image after another can be drawn without a fresh allocation each. Fatal as new_w_h.
+  void reset_w_h(std::size_t new_width, std::size_t new_height);
 
   // Bit y * width + x; only the bit index is tested, so x beyond the width reads the next row.
   // Fatal: the absent-value error at or beyond the bit count.

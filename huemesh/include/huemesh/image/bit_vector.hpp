@@ -15,6 +15,8 @@ class BitVector {
   BitVector() = default;
   // n bits, all clear (or all set when value is true).
   static BitVector from_elem(std::size_t n, bool value);
+  // Becomes from_elem(n, false), in the storage it has where that is large enough.
+  void assign_clear(std::size_t n);
   // 8 bits per byte, the most significant bit of each byte first.
   static BitVector from_bytes(std::span<const std::uint8_t> bytes);
 
@@ -48,6 +50,8 @@ class BitVector {
   std::size_t count_ones() const noexcept;
 
   std::span<const std::uint32_t> blocks() const noexcept { return blocks_; }
+  // Bytes of block storage held, used or not.
+  std::size_t storage_bytes() const noexcept { return blocks_.capacity() * sizeof(std::uint32_t); }
   // Block storage for word-at-a-time algorithms; they must keep the bits beyond the length clear.
   std::span<std::uint32_t> blocks_mut() noexcept { return blocks_; }
 
