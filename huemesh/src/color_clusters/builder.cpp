@@ -351,18 +351,16 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
 std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
-  if (lazy && f.pixels.size() >= kLazyRelabel) {
-    // Relabelled once at the end of the tick, however often the region moves on meanwhile.
-    // Its target has at least as many pixels afterwards, so it is merged lazily in turn and
-    // the pixels always lie in the list of the cluster their labels resolve to.
-    if (forwarded_bits_.size() < clusters.size() / 64 + 1) {
-      forwarded_bits_.assign(clusters.size() / 64 + 1, 0);
-    }
-    forwarded_bits_[from >> 6] |= std::uint64_t{1} << (from & 63);
-    forward_[from] = to;
-    stale_roots_.push_back(to);
+  if (lazy && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
+    // A large region merged into a smaller cluster (which is then visited next, and merged on
+    // in turn): its pixels are relabelled once at the end of the tick, however often the
+    // region moves on meanwhile.
+    forward(from, to);
   } else {
     for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+    // A cluster whose list holds pixels with old labels is settled now; the cluster they are
+    // looked up by must lead on to `to`, which holds them from here.
+    if (!forward_.empty() && (stale_bits_[from >> 6] >> (from & 63) & 1u) != 0) forward(from, to);
   }
   const std::size_t at = t.pixels.size();
   const std::uint32_t* before = t.pixels.data();
@@ -405,6 +403,17 @@ void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_
   kept.insert(kept.end(), moved.begin(), moved.end());
 }
 
+void BuilderImpl::forward(ClusterIndex from, ClusterIndex to) {
+  if (forwarded_bits_.size() < clusters.size() / 64 + 1) {
+    forwarded_bits_.assign(clusters.size() / 64 + 1, 0);
+    stale_bits_.assign(clusters.size() / 64 + 1, 0);
+  }
+  forwarded_bits_[from >> 6] |= std::uint64_t{1} << (from & 63);
+  forward_[from] = to;
+  stale_bits_[to >> 6] |= std::uint64_t{1} << (to & 63);
+  stale_roots_.push_back(to);
+}
+
 ClusterIndex BuilderImpl::resolve(ClusterIndex label) {
   if (!forwarded(label)) return label;
   ClusterIndex root = label;
@@ -420,7 +429,12 @@ ClusterIndex BuilderImpl::resolve(ClusterIndex label) {
 
 void BuilderImpl::settle_labels() {
   if (stale_roots_.empty()) return;
-  for (ClusterIndex& r : stale_roots_) r = resolve(r);
+  // Every cluster that was marked as holding old labels was merged on through forward(), so
+  // each resolves to a live cluster, whose list holds them.
+  for (ClusterIndex& r : stale_roots_) {
+    stale_bits_[r >> 6] = 0;
+    r = resolve(r);
+  }
   sort_unique(stale_roots_);
   for (const ClusterIndex r : stale_roots_) {
     for (std::uint32_t p : std::as_const(clusters)[r].pixels) {

@@ -358,11 +358,16 @@ ColorImage dotted_picture(Rng& rng, std::size_t w, std::size_t h, Color& backgro
   const std::uint32_t density = rng.pick({10u, 30u, 50u});
   const std::uint32_t noise = rng.pick({1u, 4u, 32u});
   const std::uint32_t twins = rng.pick({0u, 5u});
+  // A right half of a nearby colour: the region grown from the left half ends up merged into
+  // the larger one there, after a tick's worth of merges into single pixels.
+  const bool split = rng.chance(50);
+  Color second = background;
+  second.r = static_cast<std::uint8_t>(second.r ^ 0x10);
   ColorImage image = ColorImage::new_w_h(w, h);
   for (std::size_t y = 0; y < h; ++y) {
     for (std::size_t x = 0; x < w; ++x) {
       const bool dot = checkerboard ? (x + y) % 2 == 0 : rng.chance(density);
-      Color c = background;
+      Color c = split && 2 * x >= w ? second : background;
       if (dot) {
         const auto graded = [&](std::size_t v, std::size_t n) {
           return static_cast<std::uint8_t>(v * 255 / n + rng.below(noise));
@@ -380,7 +385,7 @@ ColorImage dotted_picture(Rng& rng, std::size_t w, std::size_t h, Color& backgro
 TEST(BuilderEquivalence, BackgroundBorderingHundredsOfSmallClusters) {
   g_caches_checked = 0;
   Rng rng{11};
-  for (int p = 0; p < 24; ++p) {
+  for (int p = 0; p < 32; ++p) {
     Color background;
     const std::size_t w = 40 + rng.below(60);
     const std::size_t h = 40 + rng.below(60);

@@ -196,6 +196,8 @@ class BuilderImpl {
   bool forwarded(ClusterIndex label) const noexcept {
     return !forward_.empty() && (forwarded_bits_[label >> 6] >> (label & 63) & 1u) != 0;
   }
+  // Sends lookups of label `from` on to `to`, whose list holds pixels with old labels.
+  void forward(ClusterIndex from, ClusterIndex to);
   // Writes the labels that lazy merges left behind.
   void settle_labels();
   // Carries the cached neighbours of k, about to be merged into t, over to t; or drops them
@@ -254,10 +256,12 @@ class BuilderImpl {
   // The neighbours of the cluster most likely to be visited next (see neighbour_cache.hpp).
   NeighbourCache cache_;
   // Lazy merges of this tick: the cluster each merged-away cluster went to, a bit per cluster
-  // index for a quick test, and the clusters whose lists hold pixels with old labels.
+  // index for a quick test, and the clusters whose lists hold pixels with old labels, as a
+  // list and a bit per index.
   std::unordered_map<ClusterIndex, ClusterIndex> forward_;
   std::vector<std::uint64_t> forwarded_bits_;
   std::vector<ClusterIndex> stale_roots_;
+  std::vector<std::uint64_t> stale_bits_;
 };
 
 // A running builder for callers that want progress and intermediate views.
