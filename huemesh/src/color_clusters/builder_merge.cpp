@@ -302,7 +302,10 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
   const bool hollow_it = ask(hollow, k);
   visited_ = nullptr;
-  merge_visited(k, target, deepen_it, hollow_it, own_all);
+  // Cluster 0 is relabelled at once: label 0 also marks discarded key pixels, which no cluster
+  // holds, so a forwarded 0 would hand them to the target too. Its visit reads all its pixels
+  // anyway.
+  merge_visited(k, target, deepen_it, hollow_it, own_all && k != 0);
 }
 
 void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
