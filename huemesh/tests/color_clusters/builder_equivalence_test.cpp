@@ -453,6 +453,43 @@ TEST(BuilderEquivalence, Cluster0WithDiscardedKeyPixelsAround) {
   EXPECT_NE(std::find(b.output.begin(), b.output.end(), green_block), b.output.end());
 }
 
+// The library's own deepen and hollow answers read nothing of the neighbour list's order, but a
+// difference of the caller's own is called once for every neighbour, in ascending index order,
+// as the plain builder calls it.
+TEST(BuilderEquivalence, OwnPredicatesWithAnotherDifference) {
+  Rng rng{5};
+  std::vector<Color> palette;
+  for (int p = 0; p < 60; ++p) {
+    const ColorImage image =
+        random_picture(rng, 1 + rng.below(40), 1 + rng.below(40), palette);
+    const Case c = random_case(rng, image, palette, true);
+    const auto logged_diff = [&](Log* log) {
+      return case_builder(image, c)
+          .same(SameColor{c.shift, c.tolerance})
+          .diff([log](Color x, Color y) {
+            log->push_back(std::to_string(x.to_u32()) + " " + std::to_string(y.to_u32()));
+            return color_diff(x, y);
+          })
+          .deepen(Deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
+                         c.deepen_settings.deepen_min_diff})
+          .hollow(Hollow{c.deepen_settings.hollow_max_neighbours});
+    };
+    Log fast_log;
+    Log plain_log;
+    BuilderImpl fast = BuilderImpl::from(logged_diff(&fast_log));
+    BuilderImpl plain = BuilderImpl::from(logged_diff(&plain_log));
+    reference::ReferenceBuilder ref(plain);
+    while (!fast.tick()) {
+    }
+    while (!ref.tick()) {
+    }
+    SCOPED_TRACE("picture " + std::to_string(p) + ": " + describe(c, image));
+    EXPECT_EQ(fast.output, plain.output);
+    EXPECT_EQ(fast.pixel_cluster, plain.pixel_cluster);
+    ASSERT_EQ(fast_log, plain_log);
+  }
+}
+
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {
   // Noise over a gradient: hundreds of distinct cluster sizes.
   Rng rng{7};
