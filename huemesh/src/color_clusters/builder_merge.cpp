@@ -158,8 +158,9 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
   }
   for (ClusterIndex v : out) listed_[v >> 6] = 0;
   // The library's own predicates take the closest neighbour by key and then index, which does
-  // not depend on the order of the list; any other function object sees it ascending.
-  if (!own_predicates_) std::sort(out.begin(), out.end());
+  // not depend on the order of the list, and its own difference has no calls to observe; any
+  // other function object sees the list, or is called, in ascending order.
+  if (!own_all_) std::sort(out.begin(), out.end());
   return boundary;
 }
 
@@ -236,7 +237,8 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   // With the library's own function objects throughout, what the predicates read of the
   // neighbours (their number and the closest) can come from the cache, and no function object
   // can read the labels while lazy merges leave them behind.
-  const bool own_all = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
+  own_all_ = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
+  const bool own_all = own_all_;
   // The colours come from the cache that the merges keep; every neighbour is a live cluster
   // with pixels, since a label always names a cluster that lists the pixel.
   const Color color = colors_[k];
@@ -302,7 +304,10 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
   const bool hollow_it = ask(hollow, k);
   visited_ = nullptr;
-  merge_visited(k, target, deepen_it, hollow_it, own_all);
+  // Cluster 0 is relabelled at once: label 0 also marks discarded key pixels, which no cluster
+  // holds, so a forwarded 0 would hand them to the target too. Its visit reads all its pixels
+  // anyway.
+  merge_visited(k, target, deepen_it, hollow_it, own_all && k != 0);
 }
 
 void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {

@@ -2,6 +2,7 @@
 // and settings: the same state after every tick, and the same calls of the function objects in
 // the same order with the same arguments.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -406,6 +407,92 @@ TEST(BuilderEquivalence, BackgroundBorderingHundredsOfSmallClusters) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(g_caches_checked, 100);  // the carried neighbours were checked
+}
+
+// Label 0 names both the pixels of cluster 0 and the discarded key pixels, which no cluster
+// holds. A pixel close enough to the key colour joins cluster 0 through the key pixels beside
+// it, so with discarded key pixels cluster 0 can still hold a region of its own: here a block
+// of 32 x 32 near-key pixels beside a blue block, and a green block of the same size that only
+// discarded key pixels surround. Cluster 0 merges into the blue block; the green block, visited
+// next in the same group, has no neighbour and is drawn as an island. Had the merge of cluster
+// 0 been left to the end of the tick, the discarded key pixels would read as the blue block's
+// and the green block would merge into it.
+TEST(BuilderEquivalence, Cluster0WithDiscardedKeyPixelsAround) {
+  const Color key{255, 0, 0, 255};
+  const Color near_key{254, 0, 0, 255};
+  const Color blue{0, 0, 255, 255};
+  const Color green{0, 200, 0, 255};
+  ColorImage image = ColorImage::new_w_h(100, 34);
+  for (std::size_t y = 0; y < image.height; ++y) {
+    for (std::size_t x = 0; x < image.width; ++x) {
+      Color c = key;
+      if (y >= 1 && y <= 32) {
+        if (x >= 1 && x <= 32) {
+          c = near_key;
+        } else if (x >= 33 && x <= 60) {
+          c = blue;
+        } else if (x >= 62 && x <= 93) {
+          c = green;
+        }
+      }
+      image.set_pixel(x, y, c);
+    }
+  }
+  Case c{};
+  c.merge_area_limit = kNoLimit;
+  c.tick_batch = 25600;
+  c.key = key;
+  c.discard_key_pixels = true;
+  c.tolerance = 1;
+  c.deepen_settings.max_patch_area = image.width * image.height;
+  c.deepen_settings.deepen_min_diff = 1000;
+  for (const bool own : {true, false}) {
+    compare_runs(image, c, own ? "own function objects" : "logged function objects", own);
+  }
+  // Cluster 0 held the near-key block and the green block stays a layer of its own.
+  BuilderImpl b = BuilderImpl::from(make_own_builder(image, c));
+  while (!b.tick()) {
+  }
+  const ClusterIndex green_block = b.pixel_cluster[1 * image.width + 62];
+  EXPECT_NE(green_block, b.pixel_cluster[1 * image.width + 33]);
+  EXPECT_NE(std::find(b.output.begin(), b.output.end(), green_block), b.output.end());
+}
+
+// The library's own deepen and hollow answers read nothing of the neighbour list's order, but a
+// difference of the caller's own is called once for every neighbour, in ascending index order,
+// as the plain builder calls it.
+TEST(BuilderEquivalence, OwnPredicatesWithAnotherDifference) {
+  Rng rng{5};
+  std::vector<Color> palette;
+  for (int p = 0; p < 60; ++p) {
+    const ColorImage image =
+        random_picture(rng, 1 + rng.below(40), 1 + rng.below(40), palette);
+    const Case c = random_case(rng, image, palette, true);
+    const auto logged_diff = [&](Log* log) {
+      return case_builder(image, c)
+          .same(SameColor{c.shift, c.tolerance})
+          .diff([log](Color x, Color y) {
+            log->push_back(std::to_string(x.to_u32()) + " " + std::to_string(y.to_u32()));
+            return color_diff(x, y);
+          })
+          .deepen(Deepen{c.deepen_settings.min_patch_area, c.deepen_settings.max_patch_area,
+                         c.deepen_settings.deepen_min_diff})
+          .hollow(Hollow{c.deepen_settings.hollow_max_neighbours});
+    };
+    Log fast_log;
+    Log plain_log;
+    BuilderImpl fast = BuilderImpl::from(logged_diff(&fast_log));
+    BuilderImpl plain = BuilderImpl::from(logged_diff(&plain_log));
+    reference::ReferenceBuilder ref(plain);
+    while (!fast.tick()) {
+    }
+    while (!ref.tick()) {
+    }
+    SCOPED_TRACE("picture " + std::to_string(p) + ": " + describe(c, image));
+    EXPECT_EQ(fast.output, plain.output);
+    EXPECT_EQ(fast.pixel_cluster, plain.pixel_cluster);
+    ASSERT_EQ(fast_log, plain_log);
+  }
 }
 
 TEST(BuilderEquivalence, LongHistogramTakesSeveralGroupsATick) {

@@ -238,6 +238,8 @@ class BuilderImpl {
   // The deepen and hollow function objects are the library's own, which read of a neighbour
   // list only its length and its closest entry.
   bool own_predicates_ = false;
+  // And the difference is the library's own too, which nothing can observe being called.
+  bool own_all_ = false;
   // Room for every cluster of the pixel pass was reserved when the run started.
   bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
