@@ -21,21 +21,7 @@ namespace {
 
 constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
 
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-  template <class T>
-  T pick(std::initializer_list<T> list) {
-    return *(list.begin() + below(static_cast<std::uint32_t>(list.size())));
-  }
-};
+using test_support::Rng;
 
 // Patches of a small palette with near-twins of its colours, so that the same-colour test, the
 // merge step and the diagonal rule all meet interesting neighbourhoods.

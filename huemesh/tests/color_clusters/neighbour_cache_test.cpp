@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "huemesh/color_clusters/runner.hpp"
+#include "test_support.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
 
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-};
+using test_support::Rng;
 
 // The closest member as the merging stage's sort finds it: by difference * 65535 + index, and
 // then by index.
