@@ -351,7 +351,9 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
 std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
   Cluster& f = clusters[from];
   Cluster& t = clusters[to];
-  if (lazy && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
+  // Never cluster 0: label 0 also marks discarded key pixels, which no cluster holds, and a
+  // forwarded 0 would hand them to `to` as well.
+  if (lazy && from != 0 && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
     // A large region merged into a smaller cluster (which is then visited next, and merged on
     // in turn): its pixels are relabelled once at the end of the tick, however often the
     // region moves on meanwhile.
@@ -360,7 +362,7 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool ta
     for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
     // A cluster whose list holds pixels with old labels is settled now; the cluster they are
     // looked up by must lead on to `to`, which holds them from here.
-    if (!forward_.empty() && (stale_bits_[from >> 6] >> (from & 63) & 1u) != 0) forward(from, to);
+    if (!forward_.empty() && stale_.test(from)) forward(from, to);
   }
   const std::size_t at = t.pixels.size();
   const std::uint32_t* before = t.pixels.data();
@@ -404,13 +406,11 @@ void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_
 }
 
 void BuilderImpl::forward(ClusterIndex from, ClusterIndex to) {
-  if (forwarded_bits_.size() < clusters.size() / 64 + 1) {
-    forwarded_bits_.assign(clusters.size() / 64 + 1, 0);
-    stale_bits_.assign(clusters.size() / 64 + 1, 0);
-  }
-  forwarded_bits_[from >> 6] |= std::uint64_t{1} << (from & 63);
+  forwarded_bits_.cover(clusters.size());
+  stale_.cover(clusters.size());
+  forwarded_bits_.set(from);
   forward_[from] = to;
-  stale_bits_[to >> 6] |= std::uint64_t{1} << (to & 63);
+  stale_.set(to);
   stale_roots_.push_back(to);
 }
 
@@ -432,7 +432,7 @@ void BuilderImpl::settle_labels() {
   // Every cluster that was marked as holding old labels was merged on through forward(), so
   // each resolves to a live cluster, whose list holds them.
   for (ClusterIndex& r : stale_roots_) {
-    stale_bits_[r >> 6] = 0;
+    stale_.clear_word(r);
     r = resolve(r);
   }
   sort_unique(stale_roots_);
@@ -441,7 +441,7 @@ void BuilderImpl::settle_labels() {
       checked_at(pixel_cluster, p, kSource) = r;
     }
   }
-  for (const auto& [from, to] : forward_) forwarded_bits_[from >> 6] = 0;
+  for (const auto& [from, to] : forward_) forwarded_bits_.clear_word(from);
   forward_.clear();
   stale_roots_.clear();
 }
@@ -606,7 +606,7 @@ void BuilderImpl::prepare_stage_2() {
   queue_initial_pos_ = 0;
   queue_grown_.clear();
   colors_.assign(clusters.size(), {});
-  inner_.assign(pixel_cluster.size() / 64 + 1, 0);
+  inner_.assign_clear(pixel_cluster.size());
   for (const ClusterIndex k : held) {
     const std::size_t n = clusters[k].pixels.size();
     const auto r = static_cast<std::size_t>(

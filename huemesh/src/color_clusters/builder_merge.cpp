@@ -129,12 +129,12 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
   const SideScan scan(pixel_cluster, width, height, kSource);
   // Each neighbour is listed once, when first met: a bit per cluster says it is listed already,
   // and the bits are cleared again from the list, so only the distinct neighbours are sorted.
-  if (listed_.size() < clusters.size() / 64 + 1) listed_.assign(clusters.size() / 64 + 1, 0);
+  listed_.cover(clusters.size());
   ClusterIndex last = 0;
   std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
     scan.check_pixel(p);
-    if (inner_[p >> 6] >> (p & 63) & 1u) continue;
+    if (inner_.test(p)) continue;
     bool foreign = false;
     const int sides = scan.for_each_side(p, [&](ClusterIndex label) {
       const ClusterIndex v = Resolve ? resolve(label) : label;
@@ -142,21 +142,16 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
       foreign = true;
       if (v != 0 && v != last) {
         last = v;
-        std::uint64_t& word = listed_[v >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-        if ((word & bit) == 0) {
-          word |= bit;
-          out.push_back(v);
-        }
+        if (listed_.insert(v)) out.push_back(v);
       }
     });
     if (sides == 4 && !foreign) {
-      inner_[p >> 6] |= std::uint64_t{1} << (p & 63);
+      inner_.set(p);
     } else {
       ++boundary;
     }
   }
-  for (ClusterIndex v : out) listed_[v >> 6] = 0;
+  for (ClusterIndex v : out) listed_.clear_word(v);
   // The library's own predicates take the closest neighbour by key and then index, which does
   // not depend on the order of the list, and its own difference has no calls to observe; any
   // other function object sees the list, or is called, in ascending order.
@@ -179,7 +174,7 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   std::vector<std::uint32_t>& beside = scratch_pixels_;
   added.clear();
   beside.clear();
-  if (listed_.size() < clusters.size() / 64 + 1) listed_.assign(clusters.size() / 64 + 1, 0);
+  listed_.cover(clusters.size());
   std::uint32_t boundary = cache_.boundary();
   for (std::uint32_t p : into.pixels) {
     scan.check_pixel(p);
@@ -190,17 +185,12 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
         beside.push_back(static_cast<std::uint32_t>(q));
       } else if (v != t) {
         outside = true;
-        std::uint64_t& word = listed_[v >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-        if (v != 0 && !cache_.contains(v) && (word & bit) == 0) {
-          word |= bit;
-          added.push_back(v);
-        }
+        if (v != 0 && !cache_.contains(v) && listed_.insert(v)) added.push_back(v);
       }
     });
     if (sides < 4 || outside) ++boundary;
   }
-  for (ClusterIndex v : added) listed_[v >> 6] = 0;
+  for (ClusterIndex v : added) listed_.clear_word(v);
   sort_unique(beside);
   for (const std::uint32_t q : beside) {
     // A boundary pixel of k already (it borders t); it stays one if it borders anything else.
@@ -238,11 +228,10 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   // neighbours (their number and the closest) can come from the cache, and no function object
   // can read the labels while lazy merges leave them behind.
   own_all_ = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
-  const bool own_all = own_all_;
   // The colours come from the cache that the merges keep; every neighbour is a live cluster
   // with pixels, since a label always names a cluster that lists the pixel.
   const Color color = colors_[k];
-  if (own_all && cache_.holds(k)) {
+  if (own_all_ && cache_.holds(k)) {
     visit_from_cache(k, color);
     return;
   }
@@ -256,12 +245,12 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     boundary = collect_neighbours(k);
     set_visited(k, boundary);
   }
-  if (own_all && k != 0 &&
+  if (own_all_ && k != 0 &&
       (scratch_neighbours_.size() >= kCacheFrom || area >= kCacheFromArea)) {
     cache_.build(k, scratch_neighbours_, colors_, color, boundary, clusters.size());
   }
   scratch_infos_.clear();
-  if (own_all) {
+  if (own_all_) {
     // The library's own difference, called directly instead of through the function object.
     for (ClusterIndex n : scratch_neighbours_) {
       scratch_infos_.push_back({n, color_diff(color, colors_[n])});
@@ -304,10 +293,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
   const bool hollow_it = ask(hollow, k);
   visited_ = nullptr;
-  // Cluster 0 is relabelled at once: label 0 also marks discarded key pixels, which no cluster
-  // holds, so a forwarded 0 would hand them to the target too. Its visit reads all its pixels
-  // anyway.
-  merge_visited(k, target, deepen_it, hollow_it, own_all && k != 0);
+  merge_visited(k, target, deepen_it, hollow_it, own_all_);
 }
 
 void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {

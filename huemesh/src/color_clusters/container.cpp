@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "huemesh/color_clusters/index_bits.hpp"
 #include "huemesh/color_clusters/pixel_divider.hpp"
 #include "huemesh/fatal.hpp"
 
@@ -88,7 +89,8 @@ bool paint_each_pixel_once(const ClustersView& view, ColorImage& image) {
   };
 
   const std::size_t pixel_count = image.pixels.size() / 4;
-  std::vector<std::uint64_t> painted(pixel_count / 64 + 1, 0);
+  IndexBits painted;
+  painted.assign_clear(pixel_count);
   const PixelDivider divider(view.width);
   std::uint8_t* out = image.pixels.data();
   const std::size_t image_width = image.width;
@@ -101,10 +103,7 @@ bool paint_each_pixel_once(const ClustersView& view, ColorImage& image) {
       inside = false;
       return;
     }
-    std::uint64_t& word = painted[at >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (at & 63);
-    if ((word & bit) != 0) return;
-    word |= bit;
+    if (!painted.insert(at)) return;
     const std::uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
     std::memcpy(out + at * 4, bytes, 4);
   };

@@ -11,8 +11,8 @@ void NeighbourCache::build(ClusterIndex owner, std::span<const ClusterIndex> nei
                            const std::vector<Color>& colors, Color q, std::uint32_t boundary,
                            std::size_t cluster_count) {
   drop();
-  if (member_.size() < cluster_count / 64 + 1) member_.assign(cluster_count / 64 + 1, 0);
-  for (const ClusterIndex v : neighbours) member_[v >> 6] |= std::uint64_t{1} << (v & 63);
+  member_.cover(cluster_count);
+  for (const ClusterIndex v : neighbours) member_.set(v);
   joined_.assign(neighbours.begin(), neighbours.end());
   live_ = neighbours.size();
   owner_ = owner;
@@ -22,8 +22,8 @@ void NeighbourCache::build(ClusterIndex owner, std::span<const ClusterIndex> nei
 }
 
 void NeighbourCache::forget() noexcept {
-  for (const ClusterIndex v : members_) member_[v >> 6] = 0;
-  for (const ClusterIndex v : joined_) member_[v >> 6] = 0;
+  for (const ClusterIndex v : members_) member_.clear_word(v);
+  for (const ClusterIndex v : joined_) member_.clear_word(v);
   members_.clear();
   joined_.clear();
   live_ = 0;
@@ -105,10 +105,10 @@ NeighbourCache::Closest NeighbourCache::closest(Color q, const std::vector<Color
 
 void NeighbourCache::hand_over(ClusterIndex new_owner, std::span<const ClusterIndex> added,
                                std::uint32_t boundary) {
-  member_[new_owner >> 6] &= ~(std::uint64_t{1} << (new_owner & 63));
+  member_.reset(new_owner);
   live_ -= 1;
   for (const ClusterIndex v : added) {
-    member_[v >> 6] |= std::uint64_t{1} << (v & 63);
+    member_.set(v);
     joined_.push_back(v);
   }
   live_ += added.size();

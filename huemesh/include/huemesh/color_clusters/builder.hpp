@@ -16,6 +16,7 @@
 #include "huemesh/color_clusters/area_table.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
 #include "huemesh/color_clusters/container.hpp"
+#include "huemesh/color_clusters/index_bits.hpp"
 #include "huemesh/color_clusters/neighbour_cache.hpp"
 #include "huemesh/image/color_image.hpp"
 
@@ -194,7 +195,7 @@ class BuilderImpl {
   // The cluster a label names now: the label itself unless its cluster was merged away lazily.
   ClusterIndex resolve(ClusterIndex label);
   bool forwarded(ClusterIndex label) const noexcept {
-    return !forward_.empty() && (forwarded_bits_[label >> 6] >> (label & 63) & 1u) != 0;
+    return !forward_.empty() && forwarded_bits_.test(label);
   }
   // Sends lookups of label `from` on to `to`, whose list holds pixels with old labels.
   void forward(ClusterIndex from, ClusterIndex to);
@@ -234,7 +235,7 @@ class BuilderImpl {
   // visit.
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
-  std::vector<std::uint64_t> inner_;
+  IndexBits inner_;
   // The deepen and hollow function objects are the library's own, which read of a neighbour
   // list only its length and its closest entry.
   bool own_predicates_ = false;
@@ -243,7 +244,7 @@ class BuilderImpl {
   // Room for every cluster of the pixel pass was reserved when the run started.
   bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
-  std::vector<std::uint64_t> listed_;
+  IndexBits listed_;
   // The cluster being merged while the function objects are asked about it; its perimeter,
   // when the neighbour scan could count it; whether it has hollow pixels.
   const Cluster* visited_ = nullptr;
@@ -261,9 +262,9 @@ class BuilderImpl {
   // index for a quick test, and the clusters whose lists hold pixels with old labels, as a
   // list and a bit per index.
   std::unordered_map<ClusterIndex, ClusterIndex> forward_;
-  std::vector<std::uint64_t> forwarded_bits_;
+  IndexBits forwarded_bits_;
   std::vector<ClusterIndex> stale_roots_;
-  std::vector<std::uint64_t> stale_bits_;
+  IndexBits stale_;
 };
 
 // A running builder for callers that want progress and intermediate views.

@@ -26,6 +26,7 @@
 
 #include "huemesh/color.hpp"
 #include "huemesh/color_clusters/cluster.hpp"
+#include "huemesh/color_clusters/index_bits.hpp"
 
 namespace huemesh::color_clusters {
 
@@ -54,7 +55,7 @@ class NeighbourCache {
 
   std::size_t count() const noexcept { return live_; }
   std::uint32_t boundary() const noexcept { return boundary_; }
-  bool contains(ClusterIndex v) const noexcept { return (member_[v >> 6] >> (v & 63) & 1u) != 0; }
+  bool contains(ClusterIndex v) const noexcept { return member_.test(v); }
 
   // The closest neighbour to colour q; the set must not be empty.
   Closest closest(Color q, const std::vector<Color>& colors);
@@ -76,7 +77,7 @@ class NeighbourCache {
   std::uint32_t boundary_ = 0;
   std::size_t live_ = 0;
   // One bit a cluster index: a member of the set.
-  std::vector<std::uint64_t> member_;
+  IndexBits member_;
   // The members when bucketed, in index order, and by difference to q0 (bucket d from
   // start_[d] to start_[d + 1]); entries that left the set stay until the next bucketing.
   std::vector<ClusterIndex> members_;
