@@ -1,6 +1,9 @@
 // Long and large inputs, one conversion each with the default options: a photo in colour mode
 // (large_chelsea_4x.png tiled up to size) and a noisy black-and-white scan (scan_page.png tiled
 // up to size, with one pixel in 200 flipped between dark and light), at 4 and 16 megapixels.
+// Also, in black and white, stripes at 45 degrees, 64 pixels wide, at 1, 4 and 16 megapixels:
+// their outlines are straight runs thousands of points long, which the polygon simplification
+// must not read again at every point.
 // The scan at 16 megapixels holds far more than 65,534 separate dark specks, the most that a
 // 16-bit label map could tell apart.
 //
@@ -73,8 +76,32 @@ void BM_Large(benchmark::State& state, bool scan) {
   if (scan) state.counters["specks"] = static_cast<double>(in.specks);
 }
 
+void BM_DiagonalStripes(benchmark::State& state) {
+  static std::map<std::int64_t, huemesh::ColorImage> cache;
+  auto it = cache.find(state.range(0));
+  if (it == cache.end()) {
+    const std::size_t side = static_cast<std::size_t>(state.range(0)) * 1024;
+    huemesh::ColorImage picture = huemesh::ColorImage::new_w_h(side, side);
+    for (std::size_t y = 0; y < side; ++y) {
+      for (std::size_t x = 0; x < side; ++x) {
+        const std::uint8_t v = ((x + y) / 64) % 2 == 0 ? 0 : 255;
+        std::uint8_t* p = picture.pixels.data() + (y * side + x) * 4;
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+      }
+    }
+    it = cache.emplace(state.range(0), std::move(picture)).first;
+  }
+  ConvertOptions options;
+  options.colormode = ColorMode::Binary;
+  bench::measure_conversions(state, it->second, options);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DiagonalStripes)
+    ->Name("BM_Large/diagonal_stripes_binary")
+    ->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Large, photo_color, false)
     ->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Large, noisy_scan_binary, true)
