@@ -52,6 +52,12 @@ TEST(PathSimplify, Examples) {
        {{0, 0}, {10, 0}, {10, 1}, {20, 1}, {20, 2}, {30, 2}, {30, 40}, {0, 40}, {0, 0}},
        true,
        {{0, 0}, {10, 0}, {30, 2}, {30, 40}, {0, 40}, {0, 0}}},
+      // On one line, but far enough apart for the squared length of the whole segment to wrap
+      // in 32 bits: its penalty is no longer near 0, and the middle point is kept.
+      {"collinear beyond the wrap",
+       {{0, 0}, {23171, 23170}, {46342, 46340}},
+       true,
+       {{0, 0}, {23171, 23170}, {46342, 46340}}},
   };
   for (const SimplifyCase& c : cases) {
     SCOPED_TRACE(c.name);
