@@ -23,7 +23,9 @@ for group in "${groups[@]}"; do
                          libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev) ;;
     test) apt_packages+=(libgtest-dev libgmock-dev) ;;
     bench) apt_packages+=(libbenchmark-dev potrace imagemagick librsvg2-bin) ;;
-    fuzz) apt_packages+=(clang-14 libclang-rt-14-dev) ;;
+    # Ubuntu 22.04 ships clang 14's sanitizer and libFuzzer runtime in libclang-common-14-dev;
+    # later releases and Debian in libclang-rt-14-dev. A|B: the first that apt offers.
+    fuzz) apt_packages+=(clang-14 "libclang-rt-14-dev|libclang-common-14-dev") ;;
     *) echo "deps: unknown group '$group' (main, test, bench, fuzz)" >&2; exit 2 ;;
   esac
 done
@@ -40,17 +42,35 @@ sys.exit(0 if os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Pyt
 PY
 fi
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 missing=()
-for p in "${apt_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for entry in "${apt_packages[@]}"; do
+  have=0
+  IFS='|' read -r -a choices <<<"$entry"
+  for p in "${choices[@]}"; do
+    if installed "$p"; then have=1; break; fi
+  done
+  ((have)) || missing+=("$entry")
 done
 if ((${#missing[@]})); then
-  echo "deps: installing ${missing[*]}" >&2
   sudo=()
   ((EUID == 0)) || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  wanted=()
+  for entry in "${missing[@]}"; do
+    IFS='|' read -r -a choices <<<"$entry"
+    pick="${choices[0]}"
+    for p in "${choices[@]}"; do
+      if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then pick="$p"; break; fi
+    done
+    wanted+=("$pick")
+  done
+  echo "deps: installing ${wanted[*]}" >&2
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
 fi
 
 bash scripts/venv.sh .venv python3 "${groups[@]}"
