@@ -62,9 +62,9 @@ std::vector<PointI32> remove_staircase(const std::vector<PointI32>& p, bool cloc
 // lengths are |u - p| + |k - u| = |k - p| before rounding, so the rounded lengths leave Heron's
 // product at most about 3.6 * 2^-53 * C^2 for C = |k - p|^2, and the penalty at most about
 // 3.6 * 2^-53 * C^1.5. That is below 0.05 while every coordinate lies within 2^15 - 1 of p's
-// (C < 2^31, and the squares under each root add exactly). Such a
-// run then costs nothing to extend, where reading it at every step made a long straight
-// outline (a staircase at 45 degrees) take time quadratic in its length.
+// (C < 2^31, and the squares under each root add exactly). Such a run then costs nothing to
+// extend, where reading it at every step made a long straight outline (a staircase at 45
+// degrees) take time quadratic in its length.
 class StraightRun {
  public:
   void restart(PointI32 first) noexcept {
