@@ -429,6 +429,9 @@ class FilePipelineAsNobody : public FilePipeline {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as nobody";
+    if (in_child([] { return become_nobody() ? "yes" : "no"; }) != "yes") {
+      GTEST_SKIP() << "the superuser here cannot become nobody";
+    }
     FilePipeline::SetUp();
   }
   // The outcome of a conversion to out as nobody, under the file-size limit if asked.
