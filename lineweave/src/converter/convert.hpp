@@ -26,11 +26,17 @@ std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
                                               const ConvertOptions& options);
 
 // The file pipeline: decodes input_path (format from its extension), converts it and writes the
-// document to output_path, creating the file only once the whole document text exists, so that a
-// call that fails (a failed conversion, or a fatal error while the text is made) leaves an
-// existing file untouched. Returns the failure, if any: "No image file found at specified
-// input path", "Cannot create output file.", or the failure of convert.
-// Fatal: "failed to write file." when a write into the output file is refused.
+// document to output_path once the whole document text exists: into a new file beside the
+// output (beside the target of a symbolic link), flushed to the disk and then renamed over it,
+// so that a call that fails (a failed conversion, a fatal error while the text is made, a
+// refused write) leaves an existing file untouched and no new file behind. A replaced file keeps
+// its owner, group and permission bits. Written in place as before: a FIFO or a device, and a
+// regular file whose folder takes no new file or whose owner and group the replacement could
+// not keep; only there a refused write leaves part of the document. Returns the failure, if
+// any: "No image file found at specified input path", "Cannot create output file.", or the
+// failure of convert.
+// Fatal: "failed to write file." when a write into the output file, its flush or its close is
+// refused.
 std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,
                                                    const std::string& output_path,
                                                    const ConvertOptions& options);

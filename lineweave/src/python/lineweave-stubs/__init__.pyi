@@ -50,11 +50,12 @@ def convert_image_to_svg_py(
     image_path: path of the picture (str). Its format comes from the file name's extension
         alone, in any case: png, jpg, jpeg, gif, webp, pbm, pgm, ppm, pam, tif, tiff, tga, dds,
         bmp, ico, hdr, ff, farbfeld. A file without one of these extensions is refused.
-    out_path: path of the SVG file (str); created or emptied only after the conversion
-        succeeded, so a failed call leaves an existing file untouched.
+    out_path: path of the SVG file (str); written only after the conversion succeeded, into
+        a new file beside it that then replaces it, so a failed call (a full disk included)
+        leaves an existing file untouched. A symbolic link stays; its target is replaced.
 
     Every failure (no such file, an unknown extension, a picture that does not decode, an
-    output file that cannot be created) raises FatalInternalError, not Exception.
+    output file that cannot be created or written) raises FatalInternalError, not Exception.
 
     Options (all: None means the default):
     colormode: "color" (default) traces regions of like colour; "binary" traces the dark
