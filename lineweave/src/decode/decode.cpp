@@ -162,16 +162,17 @@ std::uint32_t le16(detail::Bytes b, std::size_t at) {
 constexpr std::uint64_t kSlackBytes = 1 << 16;
 
 // A PNG's first chunk is its header; then its chunks follow one another, each a length, a type of
-// four letters, the data and a CRC. The first few chunk headers are read on their own (a file of
-// zeros after a valid header fails at once); the rest is left to the decoder.
+// four letters, the data and a CRC. The walk reads one chunk header at a time, however many
+// chunks there are, and ends at the end chunk; the decoder looks at nothing after it. A file
+// that ends before its end chunk, or whose chunk headers are already broken (a file of zeros
+// after a valid header), no decoder takes.
 std::uint64_t png_bytes(int fd, detail::Bytes head, std::uint64_t size) {
   if (head.size() < 24 || !detail::starts_with(head.subspan(12), "IHDR"sv) ||
       !detail::within_pixel_limit(be32(head, 16), be32(head, 20))) {
     return 0;
   }
-  constexpr int kChunksLookedAt = 64;
   std::uint64_t at = 8;
-  for (int i = 0; i < kChunksLookedAt && at < size; ++i) {
+  while (at < size) {
     std::array<std::uint8_t, 8> chunk{};
     if (size - at < chunk.size() || !read_at(fd, chunk, at)) return 0;
     const std::uint64_t length = be32(chunk, 0);
@@ -182,7 +183,7 @@ std::uint64_t png_bytes(int fd, detail::Bytes head, std::uint64_t size) {
     at += length + 12;
     if (detail::starts_with(detail::Bytes(chunk).subspan(4), "IEND"sv)) return at;
   }
-  return size;
+  return 0;
 }
 
 // A TGA holds an 18-byte header, an id, a colour map and the pixels; run-length data takes at
@@ -209,20 +210,40 @@ std::uint64_t webp_bytes(detail::Bytes head, std::uint64_t size) {
 // An uncompressed BMP's rows end where its header says; compressed ones are read whole (runs can
 // take any number of bytes). A picture with no pixels is refused by the decoder anyway.
 std::uint64_t bmp_bytes(int fd, std::uint64_t size) {
+  constexpr std::uint64_t kFileHeader = 14;
+  constexpr std::uint32_t kCoreHeader = 12;  // OS/2's: 16-bit sizes, no compression
+  constexpr std::uint32_t kInfoHeader = 40;  // and the longer ones that extend it
   std::array<std::uint8_t, 34> header{};
-  if (size < header.size() || !read_at(fd, header, 0)) return size;
+  if (size < kFileHeader + kCoreHeader) return size;
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, header.size()));
+  if (!read_at(fd, std::span(header).first(got), 0)) return size;
   const std::uint32_t header_size = le32(header, 14);
-  if (header_size < 12) return 0;          // no decoder takes a shorter one
-  if (header_size < 40) return size;       // the old OS/2 header keeps other fields
-  const std::uint64_t width = le32(header, 18);
-  const auto height = static_cast<std::int32_t>(le32(header, 22));
-  const std::uint64_t rows = height < 0 ? 0 - static_cast<std::uint64_t>(height)
-                                        : static_cast<std::uint64_t>(height);
+  const std::uint64_t data_offset = le32(header, 10);
+  std::uint64_t width = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t bits = 0;
+  std::uint64_t table_end = 0;  // where the colour table ends, if the header is followed by one
+  if (header_size == kCoreHeader) {
+    // Width, height, planes and bits in 16 bits each, rows always bottom up; a colour table of
+    // 3-byte entries (blue, green, red) for up to 8 bits a pixel, before the data offset.
+    width = le16(header, 18);
+    rows = le16(header, 20);
+    bits = le16(header, 24);
+    if (bits <= 8) table_end = kFileHeader + kCoreHeader + 3 * (std::uint64_t{1} << bits);
+  } else if (header_size >= kInfoHeader && got >= header.size()) {
+    width = le32(header, 18);
+    const auto height = static_cast<std::int32_t>(le32(header, 22));
+    rows = height < 0 ? 0 - static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(height);
+    bits = le16(header, 28);
+    const std::uint32_t compression = le32(header, 30);
+    if (compression != 0 && compression != 3 && compression != 6) return size;
+  } else {
+    return 0;  // no decoder takes a header of another size
+  }
   if (!detail::within_pixel_limit(width, rows)) return 0;
-  const std::uint32_t compression = le32(header, 30);
-  if (compression != 0 && compression != 3 && compression != 6) return size;
-  const std::uint64_t stride = (width * le16(header, 28) + 31) / 32 * 4;
-  return std::min(size, std::uint64_t{le32(header, 10)} + stride * rows + kSlackBytes);
+  const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+  const std::uint64_t data_start = std::max(data_offset, table_end);
+  return std::min(size, data_start + stride * rows + kSlackBytes);
 }
 
 // How many bytes of a file of `size` bytes starting with `head` a decoder of the format can use,
