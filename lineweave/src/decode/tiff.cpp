@@ -341,4 +341,12 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   return image;
 }
 
+bool tiff_signature(Bytes leading) {
+  using namespace std::string_view_literals;
+  return starts_with(leading, "MM\x00\x2a"sv) || starts_with(leading, "II\x2a\x00"sv);
+}
+
+// The byte order alone: libtiff reads the rest (BigTIFF's version number too).
+bool tiff_head_can_decode(Bytes head) { return starts_with(head, "II") || starts_with(head, "MM"); }
+
 }  // namespace lineweave::decode::detail
