@@ -1,6 +1,7 @@
 // Fuzzes the image intake as convert_raw_image_to_svg runs it. The first byte picks the way in:
-//   0 to 12   the format of that number (the order of decode::Format), named by its word;
-//   13 to 31  a word of (first byte - 13) bytes follows, any text: a known word decides the
+//   0 to N-1  the format of that number (the order of decode::Format, which is append only for
+//             that reason; N is decode::kFormatCount), named by its word;
+//   N to 31   a word of (first byte - N) bytes follows, any text: a known word decides the
 //             format, any other falls back to the leading bytes;
 //   32 to 255 no word: the format comes from the leading bytes.
 // The rest is the encoded picture. A run ends in a picture or in the decode failure; the picture
@@ -18,25 +19,15 @@
 
 #include "decode/decode.hpp"
 
-namespace {
-
-using lineweave::decode::Format;
-
-// One word of each format, in the order of decode::Format ("pbm" names all four PNM kinds).
-constexpr std::string_view kWords[] = {"png", "jpg", "gif", "webp", "pbm", "tif", "tga",
-                                       "dds", "bmp", "ico", "hdr", "ff",  "avif"};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   std::span<const std::uint8_t> bytes(data + 1, size - 1);
   std::optional<std::string_view> word;
   const std::uint8_t way = data[0];
-  constexpr std::size_t kFormats = static_cast<std::size_t>(Format::Avif) + 1;
-  static_assert(std::size(kWords) == kFormats);
+  constexpr std::size_t kFormats = lineweave::decode::kFormatCount;
+  static_assert(kFormats <= 32);
   if (way < kFormats) {
-    word = kWords[way];
+    word = lineweave::decode::format_word(static_cast<lineweave::decode::Format>(way));
   } else if (way < 32) {
     const std::size_t n = std::min<std::size_t>(way - kFormats, bytes.size());
     word = std::string_view(reinterpret_cast<const char*>(bytes.data()), n);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace lineweave::decode::detail {
 namespace {
@@ -147,6 +148,59 @@ std::optional<RgbaImage> decode_bmp(Bytes bytes) {
   if (std::optional<RleBitmap> rle = read_rle_headers(bytes)) return decode_rle(*rle);
   // Uncompressed rows hold at least 8 pixels a byte (1 bit a pixel).
   return stb_decode(bytes, kStbByteCodec, 8);
+}
+
+bool bmp_signature(Bytes leading) { return starts_with(leading, "BM"); }
+
+// An uncompressed BMP's rows end where its header says; compressed ones are read whole (runs can
+// take any number of bytes). A picture with no pixels is refused by the decoder anyway.
+std::uint64_t bmp_usable_bytes(const OpenFile& file) {
+  constexpr std::uint64_t kFileHeader = 14;
+  constexpr std::uint32_t kCoreHeader = 12;  // OS/2's: 16-bit sizes, no compression
+  constexpr std::uint32_t kInfoHeader = 40;  // and the longer ones that extend it
+  const std::uint64_t size = file.size();
+  std::array<std::uint8_t, 34> bytes{};
+  if (size < kFileHeader + kCoreHeader) return size;
+  const std::span<std::uint8_t> got = std::span(bytes).first(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes.size())));
+  if (!file.read_at(got, 0)) return size;
+  const ByteReader header(got);
+  const std::optional<std::uint32_t> data_offset = header.u32le_at(10);
+  const std::optional<std::uint32_t> header_size = header.u32le_at(14);
+  if (!data_offset || !header_size) return size;
+  std::uint64_t width = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t bits = 0;
+  std::uint64_t table_end = 0;  // where the colour table ends, if the header is followed by one
+  if (*header_size == kCoreHeader) {
+    // Width, height, planes and bits in 16 bits each, rows always bottom up; a colour table of
+    // 3-byte entries (blue, green, red) for up to 8 bits a pixel, before the data offset.
+    const std::optional<std::uint16_t> w = header.u16le_at(18);
+    const std::optional<std::uint16_t> h = header.u16le_at(20);
+    const std::optional<std::uint16_t> b = header.u16le_at(24);
+    if (!w || !h || !b) return size;
+    width = *w;
+    rows = *h;
+    bits = *b;
+    if (bits <= 8) table_end = kFileHeader + kCoreHeader + 3 * (std::uint64_t{1} << bits);
+  } else if (*header_size >= kInfoHeader) {
+    const std::optional<std::uint32_t> w = header.u32le_at(18);
+    const std::optional<std::uint32_t> h = header.u32le_at(22);
+    const std::optional<std::uint16_t> b = header.u16le_at(28);
+    const std::optional<std::uint32_t> compression = header.u32le_at(30);
+    if (!w || !h || !b || !compression) return 0;  // shorter than its header
+    width = *w;
+    const auto height = static_cast<std::int32_t>(*h);
+    rows = height < 0 ? 0 - static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(height);
+    bits = *b;
+    if (*compression != 0 && *compression != 3 && *compression != 6) return size;
+  } else {
+    return 0;  // no decoder takes a header of another size
+  }
+  if (!within_pixel_limit(width, rows)) return 0;
+  const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+  const std::uint64_t data_start = std::max<std::uint64_t>(*data_offset, table_end);
+  return std::min(size, data_start + stride * rows + kSlackBytes);
 }
 
 }  // namespace lineweave::decode::detail

@@ -247,4 +247,6 @@ std::optional<RgbaImage> decode_dds(Bytes bytes) {
   return image;
 }
 
+bool dds_signature(Bytes leading) { return starts_with(leading, "DDS "); }
+
 }  // namespace lineweave::decode::detail

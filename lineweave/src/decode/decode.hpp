@@ -11,9 +11,14 @@
 
 namespace lineweave::decode {
 
+// The image formats. Append only: a format's number is stored in files (the first byte of every
+// file of the decode fuzz corpus and of its regressions, fuzz/decode_fuzz.cpp and
+// fuzz/make_decode_corpus.py), so a new format goes at the end, and kFormatCount after it names
+// the new last one. What the intake knows of each format is its row in kFormats (decode.cpp).
 enum class Format : std::uint8_t {
   Png, Jpeg, Gif, WebP, Pnm, Tiff, Tga, Dds, Bmp, Ico, Hdr, Farbfeld, Avif
 };
+inline constexpr std::size_t kFormatCount = static_cast<std::size_t>(Format::Avif) + 1;
 
 // 8-bit RGBA pixels (r, g, b, a), rows top to bottom.
 struct RgbaImage {
@@ -25,6 +30,9 @@ struct RgbaImage {
 // The format a word names (an img_format word or a file extension), ASCII letters compared
 // without regard to case; absent for any other word.
 std::optional<Format> format_from_word(std::string_view word);
+
+// The format's usual word (the first of its words); empty for a value that names no format.
+std::string_view format_word(Format format);
 
 // The format recognised from the leading bytes of an encoded image; absent when none matches.
 std::optional<Format> format_from_signature(std::span<const std::uint8_t> leading);

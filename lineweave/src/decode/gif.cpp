@@ -170,4 +170,11 @@ std::optional<RgbaImage> decode_gif(Bytes bytes) {
   }
 }
 
+bool gif_signature(Bytes leading) {
+  return starts_with(leading, "GIF89a") || starts_with(leading, "GIF87a");
+}
+
+// Any version: giflib reads the rest whatever the version says.
+bool gif_head_can_decode(Bytes head) { return starts_with(head, "GIF"); }
+
 }  // namespace lineweave::decode::detail

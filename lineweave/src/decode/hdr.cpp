@@ -10,4 +10,9 @@ std::optional<RgbaImage> decode_hdr(Bytes bytes) {
   return stb_decode(bytes, kStbFloatCodec, 32);
 }
 
+bool hdr_signature(Bytes leading) { return starts_with(leading, "#?RADIANCE"); }
+
+// Any program name after the mark: stb_image takes "#?RGBE" too.
+bool hdr_head_can_decode(Bytes head) { return starts_with(head, "#?"); }
+
 }  // namespace lineweave::decode::detail

@@ -138,4 +138,9 @@ std::optional<RgbaImage> decode_ico(Bytes bytes) {
   return decode_dib(data);
 }
 
+bool ico_signature(Bytes leading) {
+  using namespace std::string_view_literals;
+  return starts_with(leading, "\x00\x00\x01\x00"sv);  // reserved 0, type 1 (an icon)
+}
+
 }  // namespace lineweave::decode::detail

@@ -134,4 +134,9 @@ std::optional<RgbaImage> decode_jpeg(Bytes bytes) {
   return std::move(state.image);
 }
 
+bool jpeg_signature(Bytes leading) { return starts_with(leading, "\xff\xd8\xff"); }
+
+// The start-of-image marker (the signature asks for the first byte of the next marker too).
+bool jpeg_head_can_decode(Bytes head) { return starts_with(head, "\xff\xd8"); }
+
 }  // namespace lineweave::decode::detail

@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -113,6 +115,41 @@ std::optional<RgbaImage> decode_png(Bytes bytes) {
   if (state.info == nullptr) throw std::bad_alloc();
   if (!read_png(state)) return std::nullopt;
   return std::move(state.image);
+}
+
+bool png_signature(Bytes leading) { return starts_with(leading, kPngSignature); }
+
+// A PNG's first chunk is its header; then its chunks follow one another, each a length, a type of
+// four letters, the data and a CRC. The walk reads one chunk header at a time, however many
+// chunks there are, and ends at the end chunk; the decoder looks at nothing after it. A file
+// that ends before its end chunk, or whose chunk headers are already broken (a file of zeros
+// after a valid header), no decoder takes.
+std::uint64_t png_usable_bytes(const OpenFile& file) {
+  const Bytes head = file.head();
+  const ByteReader header(head);
+  const std::optional<std::uint32_t> width = header.u32be_at(16);
+  const std::optional<std::uint32_t> height = header.u32be_at(20);
+  if (!width || !height || !starts_with(head.subspan(12), "IHDR") ||
+      !within_pixel_limit(*width, *height)) {
+    return 0;
+  }
+  const std::uint64_t size = file.size();
+  std::uint64_t at = kPngSignature.size();
+  while (at < size) {
+    std::array<std::uint8_t, 8> chunk{};
+    if (size - at < chunk.size() || !file.read_at(chunk, at)) return 0;
+    ByteReader r(chunk);
+    const std::optional<std::uint32_t> length = r.u32be();
+    const std::optional<Bytes> type = r.take(4);
+    if (!length || !type) return 0;
+    const bool letters = std::all_of(type->begin(), type->end(), [](std::uint8_t c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (!letters || std::uint64_t{*length} + 12 > size - at) return 0;
+    at += std::uint64_t{*length} + 12;
+    if (starts_with(*type, "IEND")) return at;
+  }
+  return 0;
 }
 
 }  // namespace lineweave::decode::detail

@@ -309,4 +309,9 @@ std::optional<RgbaImage> decode_pnm(Bytes bytes) {
   return read_binary(h, bytes.subspan(tokens.position()));
 }
 
+// "P1" to "P7": the two first bytes are all a PNM file has in common.
+bool pnm_signature(Bytes leading) {
+  return leading.size() >= 2 && leading[0] == 'P' && leading[1] >= '1' && leading[1] <= '7';
+}
+
 }  // namespace lineweave::decode::detail

@@ -1,7 +1,8 @@
 // TIFF through libtiff, first page. Grey and RGB pictures of 8 or 16 bits a sample, with their
-// samples side by side or in separate planes, are converted here (16-bit samples keep their high
-// byte, colours and alpha are kept as stored: libtiff's conversion would premultiply colours by
-// an unassociated alpha); every other kind goes through libtiff's own RGBA conversion.
+// samples side by side or in separate planes, RGB ones with extra samples beyond an alpha too, are
+// converted here (16-bit samples keep their high byte, colours and alpha are kept as stored:
+// libtiff's conversion would premultiply colours by an unassociated alpha); every other kind goes
+// through libtiff's own RGBA conversion.
 
 #include <tiffio.h>
 
@@ -15,6 +16,10 @@
 
 namespace lineweave::decode::detail {
 namespace {
+
+// Deflate's largest ratio of bytes out to bytes in: a match of 258 bytes takes 2 bits at the
+// least (a length and a distance code of one bit each).
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 struct Source {
   Bytes bytes;
@@ -69,10 +74,30 @@ struct Layout {
   bool alpha = false;         // the sample after the colour ones
   bool separate = false;      // one plane per sample (else the samples of a pixel side by side)
 
-  // The samples of one pixel in a decoded strip or tile, and the number of planes.
+  std::uint16_t colours() const { return colour ? 3 : 1; }
+  // The samples of one pixel in a decoded strip or tile.
   std::size_t chunk_samples() const { return separate ? 1 : samples; }
-  std::uint16_t planes() const { return separate ? samples : 1; }
+  // The planes that are read: the colour ones and the alpha one; further extra samples are
+  // never looked at.
+  std::uint16_t planes() const {
+    return separate ? static_cast<std::uint16_t>(colours() + (alpha ? 1 : 0)) : 1;
+  }
 };
+
+// Whether an RGB picture of more than four samples has an alpha, decided as libtiff's own
+// conversion decides it: the first extra sample is alpha when ExtraSamples calls it associated
+// or unassociated alpha, or leaves it unspecified (libtiff lists the samples that a file's
+// ExtraSamples leaves out as unspecified ones); with no extra sample listed only the first three
+// are shown. Absent where there are more extra samples than samples beyond the colour ones.
+std::optional<bool> extra_samples_have_alpha(TIFF* tif, std::uint16_t samples) {
+  std::uint16_t count = 0;
+  std::uint16_t* kinds = nullptr;
+  if (TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1) count = 0;
+  if (count > samples - 3) return std::nullopt;
+  if (count == 0 || kinds == nullptr) return false;
+  return kinds[0] == EXTRASAMPLE_UNSPECIFIED || kinds[0] == EXTRASAMPLE_ASSOCALPHA ||
+         kinds[0] == EXTRASAMPLE_UNASSALPHA;
+}
 
 // The layout when this file converts the picture itself; absent for libtiff's conversion.
 std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_t height) {
@@ -92,8 +117,14 @@ std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_
     layout.colour = false;
     layout.alpha = layout.samples >= 2;
   } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3 && layout.samples <= 4) {
+    // A fourth sample is alpha whatever ExtraSamples says, as libtiff takes it too.
     layout.colour = true;
     layout.alpha = layout.samples >= 4;
+  } else if (photometric == PHOTOMETRIC_RGB && layout.samples > 4) {
+    const std::optional<bool> alpha = extra_samples_have_alpha(tif, layout.samples);
+    if (!alpha) return std::nullopt;
+    layout.colour = true;
+    layout.alpha = *alpha;
   } else {
     return std::nullopt;
   }
@@ -117,8 +148,7 @@ void put_samples(const Layout& layout, std::uint16_t plane, const std::uint8_t* 
       if (layout.separate) {
         // Sample `plane` of the pixel; the first plane also sets the alpha of a picture without.
         const std::uint8_t v = sample(0);
-        const std::uint16_t colours = layout.colour ? 3 : 1;
-        if (plane >= colours) {
+        if (plane >= layout.colours()) {
           out[3] = v;
         } else if (layout.colour) {
           out[plane] = v;
@@ -154,15 +184,46 @@ bool tiles_fit(TIFF* tif, std::uint32_t width, std::uint32_t height) {
   return tile_w <= limit(width) && tile_h <= limit(height);
 }
 
-// The most bytes that one byte of compressed data can stand for, for the compressions whose
-// ratio is bounded; absent for the others (CCITT fax, JPEG, LZMA, Zstandard, ...), where a few
-// bytes can legitimately stand for a whole picture and only the pixel limit applies.
-std::optional<std::uint64_t> max_expansion(std::uint16_t compression) {
+// The least data that can describe a picture: `units` of output at most `units_per_byte` a byte.
+struct DataFloor {
+  std::uint64_t units;
+  std::uint64_t units_per_byte;
+};
+
+// The least data that can describe a width x height picture of `bits` a sample (`samples` a
+// pixel) stored with the compression, for the compressions that bound it; absent for the others
+// (CCITT fax, JPEG, LZMA, Zstandard, ...), where a few bytes can legitimately stand for a whole
+// picture and only the pixel limit applies. `coded_width` is the width of a row as the
+// compression codes it: the tile width in a tiled picture.
+std::optional<DataFloor> data_floor(std::uint16_t compression, std::uint64_t width,
+                                    std::uint64_t height, std::uint64_t bits,
+                                    std::uint64_t samples, std::uint64_t coded_width) {
+  // At least one sample a pixel comes out of a decompression whatever the layout (even a
+  // subsampled YCbCr picture has all of its luma).
+  const std::uint64_t one_sample_bytes = (width * bits + 7) / 8 * height;
   switch (compression) {
-    case COMPRESSION_PACKBITS: return 64;          // a two-byte run stands for 128 bytes
-    case COMPRESSION_LZW: return 4096;             // a code of 9 bits or more, at most 4096 bytes
+    case COMPRESSION_NONE: return DataFloor{(width * samples * bits + 7) / 8 * height, 1};
+    // A two-byte run stands for 128 bytes.
+    case COMPRESSION_PACKBITS: return DataFloor{one_sample_bytes, 64};
+    // A code of 9 bits or more stands for at most 4096 bytes.
+    case COMPRESSION_LZW: return DataFloor{one_sample_bytes, 4096};
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return 1032;         // deflate's largest ratio
+    case COMPRESSION_DEFLATE: return DataFloor{one_sample_bytes, kDeflateMaxRatio};
+    // PixarLog deflates every sample as a 16-bit word, whatever the bits a sample of the file:
+    // 2 bytes of deflated data a sample, at least one sample a pixel, so a byte stands for at
+    // most 1032 / 2 = 516 pixels.
+    case COMPRESSION_PIXARLOG: return DataFloor{width * height, kDeflateMaxRatio / 2};
+    // NeXT codes each row on its own, starting with a byte of its own: a run byte stands for at
+    // most 63 pixels, and a literal span of no bytes (5 bytes: code, offset, length) leaves a
+    // row of any width white. Each row takes at least the fewer of 5 bytes and one byte per 63
+    // pixels: a byte stands for at most 63 pixels of a row up to 315 pixels wide, and for a fifth
+    // of a row beyond, so the bound is in rows, not in a fixed number of pixels a byte.
+    case COMPRESSION_NEXT: {
+      constexpr std::uint64_t kEmptySpanBytes = 5;
+      constexpr std::uint64_t kRunPixels = 63;
+      const std::uint64_t runs = (coded_width + kRunPixels - 1) / kRunPixels;
+      return DataFloor{height * std::min(kEmptySpanBytes, runs), 1};
+    }
     default: return std::nullopt;
   }
 }
@@ -257,18 +318,20 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   }
   if (!within_pixel_limit(width, height)) return std::nullopt;
   const auto compression = field_or<std::uint16_t>(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  // A scheme libtiff cannot decode fails only when the first strip is read, long after the
+  // picture is allocated.
+  if (TIFFIsCODECConfigured(compression) != 1) return std::nullopt;
   const auto samples = field_or<std::uint16_t>(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
   const auto bits = field_or<std::uint16_t>(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
   if (samples == 0 || samples > 256 || bits == 0 || bits > 64) return std::nullopt;
-  if (TIFFIsTiled(tif.get()) && !tiles_fit(tif.get(), width, height)) return std::nullopt;
-  if (compression == COMPRESSION_NONE) {
-    const std::uint64_t row_bytes = (std::uint64_t{width} * samples * bits + 7) / 8;
-    if (!data_can_hold(row_bytes * height, bytes.size(), 1)) return std::nullopt;
-  } else if (const std::optional<std::uint64_t> ratio = max_expansion(compression)) {
-    // At least one sample a pixel comes out of the decompression whatever the layout (even a
-    // subsampled YCbCr picture has all of its luma).
-    const std::uint64_t row_bytes = (std::uint64_t{width} * bits + 7) / 8;
-    if (!data_can_hold(row_bytes * height, bytes.size(), *ratio)) return std::nullopt;
+  std::uint32_t coded_width = width;
+  if (TIFFIsTiled(tif.get())) {
+    if (!tiles_fit(tif.get(), width, height)) return std::nullopt;
+    TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &coded_width);
+  }
+  if (const std::optional<DataFloor> floor =
+          data_floor(compression, width, height, bits, samples, coded_width)) {
+    if (!data_can_hold(floor->units, bytes.size(), floor->units_per_byte)) return std::nullopt;
   }
   std::optional<RgbaImage> image = new_image(width, height);
   if (!image) return std::nullopt;
@@ -277,5 +340,13 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   if (!ok) return std::nullopt;
   return image;
 }
+
+bool tiff_signature(Bytes leading) {
+  using namespace std::string_view_literals;
+  return starts_with(leading, "MM\x00\x2a"sv) || starts_with(leading, "II\x2a\x00"sv);
+}
+
+// The byte order alone: libtiff reads the rest (BigTIFF's version number too).
+bool tiff_head_can_decode(Bytes head) { return starts_with(head, "II") || starts_with(head, "MM"); }
 
 }  // namespace lineweave::decode::detail

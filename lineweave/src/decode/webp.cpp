@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -66,6 +67,25 @@ std::optional<RgbaImage> decode_webp(Bytes bytes) {
     return std::nullopt;
   }
   return image;
+}
+
+bool webp_signature(Bytes leading) { return starts_with(leading, "RIFF"); }
+
+// A RIFF container, or one of the forms the decoder also takes bare: an extended header or a
+// bitstream chunk without the container, or a bitstream alone (lossless with its signature byte
+// first, lossy with its start code after the frame tag).
+bool webp_head_can_decode(Bytes head) {
+  return starts_with(head, "RIFF") || starts_with(head, "VP8X") || starts_with(head, "VP8 ") ||
+         starts_with(head, "VP8L") || starts_with(head, "\x2f") ||
+         (head.size() >= 6 && starts_with(head.subspan(3), "\x9d\x01\x2a"));
+}
+
+// A RIFF container says how long it is; the decoder reads nothing beyond that. A bare bitstream
+// (no container) is read whole.
+std::uint64_t webp_usable_bytes(const OpenFile& file) {
+  const std::optional<std::uint32_t> length = ByteReader(file.head()).u32le_at(4);
+  if (file.head().size() < 12 || !length || !starts_with(file.head(), "RIFF")) return file.size();
+  return std::min(file.size(), std::uint64_t{*length} + 8);
 }
 
 }  // namespace lineweave::decode::detail

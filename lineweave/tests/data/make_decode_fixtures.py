@@ -4,7 +4,8 @@
 Every picture is one of three patterns the C++ tests know: the colour pattern (5 x 3), the grey
 pattern (5 x 3) or a flat colour. Pillow and ImageMagick write the files (cjpeg, of
 libjpeg-turbo-progs, the arithmetic-coded JPEG); the formats they cannot write (farbfeld,
-Radiance HDR, most PNM variants, broken headers, hostile files) are written byte by byte here.
+Radiance HDR, most PNM variants, OS/2 bitmaps, TIFFs of five samples or compressed with NeXT or
+PixarLog, broken headers, hostile files) are written byte by byte here.
 Run it again after changing a pattern; the files are committed.
 
 The pictures of decode/pillow/ are valid pictures of many kinds, each next to Pillow's decoding of
@@ -91,6 +92,11 @@ def png_declaring(width, height, idat):
 def make_png():
     rgba = rgba_image()
     save("rgba.png", rgba, format="PNG")
+    # The same picture after 100 text chunks: the end chunk comes far after the first few.
+    plain = (OUT / "rgba.png").read_bytes()
+    ihdr_end = 8 + 12 + 13
+    texts = b"".join(png_chunk(b"tEXt", b"Comment\x00%d" % i) for i in range(100))
+    write("chunks_100.png", plain[:ihdr_end] + texts + plain[ihdr_end:])
     save("rgb.png", rgba.convert("RGB"), format="PNG")
     save("grey.png", grey_image(), format="PNG")
     la = Image.merge("LA", (grey_image(), rgba.getchannel("A")))
@@ -283,9 +289,13 @@ def make_avif():
     write("signature.avif", b"\x00\x00\x00\x20ftypavif" + bytes(20))
 
 
+TIFF_TYPE_SIZES = {3: 2, 4: 4}  # SHORT, LONG
+
+
 def tiff_bytes(little_entries, data_chunks):
-    """A little-endian TIFF of one IFD: entries (tag, type, count, value or bytes), the data
-    chunks stored after the IFD; a value given as the name of a chunk becomes its offset."""
+    """A little-endian TIFF of one IFD: entries (tag, type, count, value), the data chunks stored
+    after the IFD; a value given as the name of a chunk becomes its offset. A value may be a list
+    of such values (count of them), stored after the chunks when it takes more than four bytes."""
     n = len(little_entries)
     ifd_size = 2 + 12 * n + 4
     offsets = {}
@@ -296,9 +306,15 @@ def tiff_bytes(little_entries, data_chunks):
         blob += chunk
     ifd = struct.pack("<H", n)
     for tag, kind, count, value in sorted(little_entries):
-        if isinstance(value, str):
-            value = offsets[value]
-        ifd += struct.pack("<HHII", tag, kind, count, value)
+        values = value if isinstance(value, list) else [value]
+        assert len(values) == count
+        packed = b"".join(struct.pack("<H" if TIFF_TYPE_SIZES[kind] == 2 else "<I",
+                                      offsets[v] if isinstance(v, str) else v) for v in values)
+        if len(packed) > 4:
+            ifd += struct.pack("<HHII", tag, kind, count, at + len(blob))
+            blob += packed
+        else:
+            ifd += struct.pack("<HHI", tag, kind, count) + packed.ljust(4, b"\x00")
     return b"II*\x00" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + blob
 
 
@@ -322,15 +338,72 @@ def jpeg_segments(data):
     return out
 
 
+def tiff_declaring(width, height, compression, bits, samples, photometric, strip):
+    """A little-endian TIFF of one strip holding `strip`."""
+    return tiff_bytes([
+        (256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, compression),
+        (262, 3, 1, photometric), (273, 4, 1, "strip"), (277, 3, 1, samples),
+        (278, 4, 1, height), (279, 4, 1, len(strip))], [("strip", strip)])
+
+
+def tiff_five_samples(name, planar, bits, extra_kinds):
+    """The colour pattern as RGB, alpha and a fifth sample of 77 (its high byte at 16 bits), the
+    samples side by side or in planes of one strip each; ExtraSamples lists extra_kinds (none
+    when empty)."""
+    c = [colour(x, y) + (77,) for y in range(H) for x in range(W)]
+    sample = (lambda v: struct.pack("<H", wide(v))) if bits == 16 else (lambda v: bytes([v]))
+    if planar:
+        strips = [b"".join(sample(p[s]) for p in c) for s in range(5)]
+    else:
+        strips = [b"".join(sample(v) for p in c for v in p)]
+    names = ["strip%d" % i for i in range(len(strips))]
+    entries = [
+        (256, 4, 1, W), (257, 4, 1, H), (258, 3, 5, [bits] * 5), (259, 3, 1, 1),
+        (262, 3, 1, 2), (273, 4, len(names), names), (277, 3, 1, 5), (278, 4, 1, H),
+        (279, 4, len(strips), [len(s) for s in strips]), (284, 3, 1, 2 if planar else 1)]
+    if extra_kinds:
+        entries.append((338, 3, len(extra_kinds), list(extra_kinds)))
+    write(name, tiff_bytes(entries, list(zip(names, strips))))
+
+
+def make_tiff_more_samples():
+    # RGB, alpha and one extra sample: colours as stored, never multiplied by the alpha.
+    tiff_five_samples("planar_rgba_extra.tif", True, 8, [2, 0])      # unassociated alpha
+    tiff_five_samples("rgba_extra.tif", False, 8, [2, 0])
+    tiff_five_samples("planar_rgba_extra16.tif", True, 16, [1, 0])   # associated alpha
+    # No ExtraSamples: libtiff takes the two samples after the colours for unspecified ones, and
+    # the first of them for alpha.
+    tiff_five_samples("planar_extra_unlisted.tif", True, 8, [])
+
+
+def make_tiff_other_codecs():
+    # NeXT's 2-bit grey runs, one row of 5 pixels a byte or two (a byte: the grey in its top two
+    # bits, the count below): white, dark grey, then black 2 and light grey 3.
+    runs = bytes([3 << 6 | 5, 1 << 6 | 5, 0 << 6 | 2, 2 << 6 | 3])
+    write("next.tif", tiff_declaring(W, H, 32766, 2, 1, 1, runs))
+    # PixarLog: 1024 x 1024 of black, every 16-bit word 0, deflated as tightly as zlib can; near
+    # the most pixels a byte of PixarLog can stand for.
+    write("pixarlog_black.tif", tiff_declaring(1024, 1024, 32909, 8, 1, 1,
+                                               zlib.compress(bytes(2 << 20), 9)))
+
+
 def make_hostile():
     """Small files whose headers promise far more than their data holds (or than is worth the
     work): each must be refused at once, without allocating its declared size."""
     # Deflate, 16384 x 16384 16-bit RGB in one strip: some 440 bytes.
     strip = zlib.compress(bytes(4096), 9)
-    write("regression_tiff_deflate_bomb.tif", tiff_bytes([
-        (256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 16), (259, 3, 1, 8),
-        (262, 3, 1, 2), (273, 4, 1, "strip"), (277, 3, 1, 1), (278, 4, 1, 16384),
-        (279, 4, 1, len(strip))], [("strip", strip)]))
+    write("regression_tiff_deflate_bomb.tif", tiff_declaring(16384, 16384, 8, 16, 1, 2, strip))
+    # 16384 x 16384 RGB in a compression libtiff has no codec for (50123): the picture was
+    # allocated before the first strip failed.
+    write("regression_tiff_unknown_codec.tif", tiff_declaring(16384, 16384, 50123, 8, 3, 2,
+                                                              bytes(16)))
+    # 16384 x 16384 in a strip of 16 bytes of PixarLog (RGB), and in one of 15 bytes of NeXT
+    # (2-bit grey: three empty literal spans, after which libtiff leaves the strip's other rows
+    # white).
+    write("regression_tiff_pixarlog_bomb.tif", tiff_declaring(
+        16384, 16384, 32909, 8, 3, 2, zlib.compress(bytes(4096), 9)[:16]))
+    write("regression_tiff_next_bomb.tif", tiff_declaring(
+        16384, 16384, 32766, 2, 1, 1, bytes([0x40, 0, 0, 0, 0] * 3)))
     # A 1 x 1 PNG with a text chunk declaring 2^31 - 1 bytes in a file of 81: the PNG library
     # allocated and cleared its length before it found the data missing.
     ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
@@ -397,6 +470,17 @@ def make_bmp_rle():
         b"\x02\xcd\x01\xee\x00\x01",      # c d e from x 4, end of bitmap
     ]
     write("rle4.bmp", bmp_rle(7, 5, 4, palette, b"".join(rows)))
+
+
+def make_bmp_os2():
+    # The colour pattern (opaque) under OS/2's 12-byte header: 16-bit sizes, rows bottom up,
+    # blue, green, red, each row padded to 4 bytes.
+    stride = (W * 3 + 3) // 4 * 4
+    rows = b"".join(bytes(v for x in range(W) for v in colour(x, y)[2::-1]).ljust(stride, b"\x00")
+                    for y in reversed(range(H)))
+    offset = 14 + 12
+    write("os2_rgb24.bmp", b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) +
+          struct.pack("<IHHHH", 12, W, H, 1, 24) + rows)
 
 
 PILLOW = OUT / "pillow"
@@ -479,7 +563,8 @@ def main():
     OUT.mkdir(exist_ok=True)
     for make in (make_png, make_jpeg, make_gif, make_webp, make_pnm, make_tiff, make_tga,
                  make_planar_tiff, make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif, make_hostile,
-                 make_arithmetic_jpeg, make_bmp_rle, make_pillow_set):
+                 make_arithmetic_jpeg, make_bmp_rle, make_tiff_more_samples,
+                 make_tiff_other_codecs, make_bmp_os2, make_pillow_set):
         make()
 
 

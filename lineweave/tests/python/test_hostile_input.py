@@ -76,6 +76,9 @@ def padded_gif(side, comment_blocks):
 
 @pytest.mark.parametrize("name", [
     "regression_tiff_deflate_bomb.tif",      # allocated 2.5 GB
+    "regression_tiff_unknown_codec.tif",     # allocated 1.8 GB: no codec for compression 50123
+    "regression_tiff_pixarlog_bomb.tif",     # allocated 1.8 GB
+    "regression_tiff_next_bomb.tif",         # allocated 1.1 GB, and decoded as white
     "regression_png_chunk_beyond_data.png",  # allocated and cleared 2 GB
     "regression_gif_padded_screen.gif",
     "regression_jpeg_scan_flood.jpg",        # decoded 156 scans
@@ -124,6 +127,8 @@ def test_huge_sparse_files_are_judged_by_their_first_bytes(tmp_path):
         sparse(tmp_path / "zeros.webp", b""),      # neither container nor bitstream
         sparse(tmp_path / "zeros.tga", b""),       # a picture of no pixels
         sparse(tmp_path / "zeros.bmp", b"BM"),     # no header after the signature
+        # a header of 20 bytes, which no decoder takes (OS/2's has 12, the others 40 or more)
+        sparse(tmp_path / "header20.bmp", b"BM" + struct.pack("<IHHII", 0, 0, 0, 34, 20)),
     ]
     for source in refused:
         outcome = convert_in_child("file", source, tmp_path / "out.svg")
@@ -135,8 +140,10 @@ def test_huge_sparse_files_are_judged_by_their_first_bytes(tmp_path):
     out = tmp_path / "out.svg"
     assert convert_in_child("file", sparse(tmp_path / "tail.ff", farbfeld), out) == "converted"
     assert out.read_text() == lineweave.convert_pixels_to_svg(pixels, (WIDTH, HEIGHT))
-    # So are a WebP container, a TGA and an uncompressed BMP: the tail is never read.
-    for name in ["lossless.webp", "rgba_rle.tga", "rgb.tga", "rgb24.bmp", "rgba32.bmp"]:
+    # So are a WebP container, a TGA, an uncompressed BMP (OS/2's 12-byte header too) and a PNG
+    # whose end chunk comes after 100 others: the tail is never read.
+    for name in ["lossless.webp", "rgba_rle.tga", "rgb.tga", "rgb24.bmp", "rgba32.bmp",
+                 "os2_rgb24.bmp", "chunks_100.png"]:
         picture = (DECODE / name).read_bytes()
         tailed = sparse(tmp_path / ("tail_" + name), picture)
         assert convert_in_child("file", tailed, out) == "converted", name

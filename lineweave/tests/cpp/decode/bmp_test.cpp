@@ -12,12 +12,14 @@ TEST(BmpDecode, DecodesTrueColourAndPalettePictures) {
       {"rgba32.bmp", Format::Bmp, 5, 3, colour},
       {"palette8.bmp", Format::Bmp, 5, 3, opaque_colour},
       {"grey8.bmp", Format::Bmp, 5, 3, grey},
+      // OS/2's 12-byte header, 16-bit sizes.
+      {"os2_rgb24.bmp", Format::Bmp, 5, 3, opaque_colour},
   };
   for (const DecodeCase& c : cases) check_case(c);
 }
 
 TEST(BmpDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
-  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp"}) {
+  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "os2_rgb24.bmp"}) {
     check_truncations(file, Format::Bmp, true);
     check_corruptions(file, Format::Bmp);
   }

@@ -86,10 +86,23 @@ TEST(Decode, AvifIsRecognisedButHasNoDecoder) {
 }
 
 TEST(Decode, EmptyInputDecodesAsNothing) {
-  for (int f = 0; f <= static_cast<int>(Format::Avif); ++f) {
+  for (std::size_t f = 0; f < kFormatCount; ++f) {
     SCOPED_TRACE(f);
     EXPECT_FALSE(decode({}, static_cast<Format>(f)).has_value());
   }
+}
+
+TEST(FormatWords, EveryFormatsUsualWordNamesIt) {
+  for (std::size_t f = 0; f < kFormatCount; ++f) {
+    const auto format = static_cast<Format>(f);
+    SCOPED_TRACE(format_word(format));
+    EXPECT_EQ(format_from_word(format_word(format)), format);
+  }
+  EXPECT_EQ(format_word(Format::Jpeg), "jpg");
+  // A value beyond the formats names none and decodes nothing.
+  const auto beyond = static_cast<Format>(kFormatCount);
+  EXPECT_EQ(format_word(beyond), "");
+  EXPECT_FALSE(decode(read_fixture("rgba.png"), beyond).has_value());
 }
 
 TEST(DecodeBytes, KnownWordDecidesOtherwiseLeadingBytes) {

@@ -18,6 +18,12 @@ TEST(HostileInput, SmallFilesDeclaringHugePicturesAreRefused) {
   const Case cases[] = {
       // 16384 x 16384 16-bit RGB in some 150 bytes of deflate, which expands 1032 times at most.
       {"regression_tiff_deflate_bomb.tif", Format::Tiff},
+      // 16384 x 16384 in a compression libtiff has no codec for.
+      {"regression_tiff_unknown_codec.tif", Format::Tiff},
+      // 16384 x 16384 in 16 bytes of PixarLog (516 pixels a byte at most) and in 15 of NeXT (at
+      // least 5 bytes a row this wide), which libtiff would take for a white picture.
+      {"regression_tiff_pixarlog_bomb.tif", Format::Tiff},
+      {"regression_tiff_next_bomb.tif", Format::Tiff},
       // A chunk declaring 2^31 bytes in a file of 81.
       {"regression_png_chunk_beyond_data.png", Format::Png},
       // A 4000 x 4000 screen whose 1 x 1 frame has 2 bytes of image data; a long comment

@@ -29,6 +29,8 @@ TEST(PngDecode, ConvertsEveryColourTypeToRgba) {
       {"grey16.png", Format::Png, 5, 3, grey},
       {"rgb16.png", Format::Png, 5, 3, opaque_colour},
       {"bilevel.png", Format::Png, 5, 3, checker},
+      // The end chunk after 100 text chunks.
+      {"chunks_100.png", Format::Png, 5, 3, colour},
   };
   for (const DecodeCase& c : cases) check_case(c);
 }

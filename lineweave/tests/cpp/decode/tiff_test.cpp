@@ -57,5 +57,37 @@ TEST(TiffDecode, SeparatePlanesKeepTheirSamplesAsStored) {
   check_corruptions("planar_rgba.tif", Format::Tiff);
 }
 
+TEST(TiffDecode, ExtraSamplesBeyondTheAlphaLeaveColoursAsStored) {
+  // RGB, alpha and a fifth sample of 77: libtiff's own conversion multiplied the colours by an
+  // unassociated alpha (a pixel stored as (50, 20, 35, 205) came back as (40, 16, 28, 205)) and
+  // rounded 16-bit samples instead of keeping their high byte.
+  const std::vector<DecodeCase> cases = {
+      {"planar_rgba_extra.tif", Format::Tiff, 5, 3, colour},    // unassociated alpha, planes
+      {"rgba_extra.tif", Format::Tiff, 5, 3, colour},           // side by side
+      {"planar_rgba_extra16.tif", Format::Tiff, 5, 3, colour},  // associated alpha, 16 bits
+      {"planar_extra_unlisted.tif", Format::Tiff, 5, 3, colour},  // no ExtraSamples
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+  for (const char* file : {"planar_rgba_extra.tif", "rgba_extra.tif"}) {
+    check_truncations(file, Format::Tiff, false);
+    check_corruptions(file, Format::Tiff);
+  }
+}
+
+TEST(TiffDecode, DecodesPixarLogAndNextUpToTheirLargestRatio) {
+  const std::vector<DecodeCase> cases = {
+      // NeXT's 2-bit grey runs: white, dark grey, then black and light grey.
+      {"next.tif", Format::Tiff, 5, 3,
+       [](std::size_t x, std::size_t y) {
+         const std::uint8_t v = y == 0 ? 255 : y == 1 ? 85 : x < 2 ? 0 : 170;
+         return Rgba{v, v, v, 255};
+       }},
+      // 1024 x 1024 in some 2 KB: about 480 pixels a byte, below PixarLog's 516.
+      {"pixarlog_black.tif", Format::Tiff, 1024, 1024,
+       [](std::size_t, std::size_t) { return Rgba{0, 0, 0, 255}; }},
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+}
+
 }  // namespace
 }  // namespace lineweave::decode::fixtures
