@@ -22,7 +22,8 @@ name="$1"
 shift
 case "$name" in
   potrace_compare)
-    .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check .
+    .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check \
+      --config-settings=build-dir=build/python .
     exec .venv/bin/python bench/potrace_compare.py "$@" ;;
   svg_mask_check)
     exec .venv/bin/python bench/svg_mask_check.py "$build/bench/trace_svg" "$@" ;;
