@@ -74,9 +74,10 @@ def convert_image_to_svg_py(
     filter_speckle: speckle size, a side length in pixels (default 4); its square is the
         speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
         and 1 keep every shape. Colour: a region stays a layer of its own only with more
-        pixels than the area and more pixels than it has boundary pixels; smaller ones merge
-        into a neighbour. So only 0 keeps single pixels and lines one or two pixels wide; 1
-        already melts them and 2 x 2 blocks.
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
     color_precision: colour mode only: significant bits per colour channel when comparing
         colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
         it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
@@ -136,9 +137,10 @@ def convert_raw_image_to_svg(
     filter_speckle: speckle size, a side length in pixels (default 4); its square is the
         speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
         and 1 keep every shape. Colour: a region stays a layer of its own only with more
-        pixels than the area and more pixels than it has boundary pixels; smaller ones merge
-        into a neighbour. So only 0 keeps single pixels and lines one or two pixels wide; 1
-        already melts them and 2 x 2 blocks.
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
     color_precision: colour mode only: significant bits per colour channel when comparing
         colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
         it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
@@ -197,9 +199,10 @@ def convert_pixels_to_svg(
     filter_speckle: speckle size, a side length in pixels (default 4); its square is the
         speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
         and 1 keep every shape. Colour: a region stays a layer of its own only with more
-        pixels than the area and more pixels than it has boundary pixels; smaller ones merge
-        into a neighbour. So only 0 keeps single pixels and lines one or two pixels wide; 1
-        already melts them and 2 x 2 blocks.
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
     color_precision: colour mode only: significant bits per colour channel when comparing
         colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
         it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
