@@ -49,18 +49,22 @@ def tree_state(folder):
 
 def read_only_command(source):
     """A command prefix that runs its command with source mounted read-only, so that even root
-    cannot write into it (a private mount namespace with a read-only bind mount: as root, or in
-    a user namespace of its own otherwise); None where the system allows neither."""
+    cannot write into it: a read-only bind mount in a mount namespace of its own (root may make
+    one; others, and root where that is refused, in a user namespace of their own). None where
+    the system allows neither."""
     unshare = shutil.which("unshare")
     if unshare is None:
         return None
-    namespace = [unshare, "--mount"] + ([] if os.geteuid() == 0 else ["--map-root-user"])
     script = ('mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && '
               'if touch "$0/.write-probe" 2>/dev/null; then rm "$0/.write-probe"; exit 97; fi; '
               'exec "$@"')
-    prefix = namespace + ["sh", "-c", script, str(source)]
-    probe = subprocess.run(prefix + ["true"], capture_output=True)
-    return prefix if probe.returncode == 0 else None
+    namespaces = [[unshare, "--mount"]] if os.geteuid() == 0 else []
+    namespaces.append([unshare, "--mount", "--map-root-user"])
+    for namespace in namespaces:
+        prefix = namespace + ["sh", "-c", script, str(source)]
+        if subprocess.run(prefix + ["true"], capture_output=True).returncode == 0:
+            return prefix
+    return None
 
 
 def test_a_fresh_environment_installs_from_a_read_only_copy(tmp_path):
