@@ -7,6 +7,8 @@
 #   scripts/bench.sh large_bench | runner_bench ...
 #   scripts/bench.sh potrace_compare [ARGS...]        bench/potrace_compare.py (installs the module
 #                                                     into .venv first)
+#   scripts/bench.sh readme_figures [ARGS...]         bench/readme_figures.py, the figures of the
+#                                                     README's pictures section (the same way)
 #   scripts/bench.sh svg_mask_check [ARGS...]         bench/svg_mask_check.py with trace_svg
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,9 +23,10 @@ cmake --build "$build"
 name="$1"
 shift
 case "$name" in
-  potrace_compare)
-    .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check .
-    exec .venv/bin/python bench/potrace_compare.py "$@" ;;
+  potrace_compare | readme_figures)
+    .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check \
+      --config-settings=build-dir=build/python .
+    exec .venv/bin/python "bench/$name.py" "$@" ;;
   svg_mask_check)
     exec .venv/bin/python bench/svg_mask_check.py "$build/bench/trace_svg" "$@" ;;
   *)

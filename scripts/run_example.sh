@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The main job: installs what building and running lineweave needs, builds and installs the
-# module (`pip install .`) into the project's virtual environment `.venv`, and converts the
-# bundled sample picture (examples/sample.png) to two SVG documents through it: smooth curves
-# (the default) and polygons. Prints where they went and how to open them.
+# module (`pip install .`, keeping its build folder build/python for the next run) into the
+# project's virtual environment `.venv`, and converts the bundled sample picture
+# (examples/sample.png) to two SVG documents through it: smooth curves (the default) and
+# polygons. Prints where they went and how to open them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-.venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check .
+.venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check \
+  --config-settings=build-dir=build/python .
 mkdir -p out
 .venv/bin/python - <<'PY'
 import pathlib

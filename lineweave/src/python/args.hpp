@@ -1,8 +1,8 @@
 #pragma once
-// The binding layer's argument handling: the table of the eleven tracing options, matching
-// fast-call arguments to the thirteen parameters of a function, and converting each to its C++
-// value. Every converter throws PythonErrorSet with the Python error set; the TypeErrors of the
-// argument converters carry the "argument '<name>': " prefix.
+// The binding layer's argument handling: the table of the tracing options, matching fast-call
+// arguments to the parameters of a function (two leading ones, then the options), and
+// converting each to its C++ value. Every converter throws PythonErrorSet with the Python error
+// set; the TypeErrors of the argument converters carry the "argument '<name>': " prefix.
 
 #include <array>
 #include <cstddef>
@@ -36,8 +36,9 @@ struct OptionParameter {
   void (*read)(PyObject* value, ConvertOptions& options);
 };
 
-// The eleven tracing options, in parameter order after each function's two leading parameters.
-// The option words are compared exactly; any other text selects the default word's value.
+// The tracing options, in parameter order after each function's two leading parameters. The
+// option words are compared exactly; any other text selects the default word's value. The type
+// stub (lineweave-stubs/__init__.pyi) follows this table: test_stubs.py reads it.
 inline constexpr std::array<OptionParameter, 11> kOptionParameters{{
     {"colormode",
      [](PyObject* v, ConvertOptions& o) {
@@ -72,9 +73,9 @@ inline constexpr std::array<OptionParameter, 11> kOptionParameters{{
 inline constexpr std::size_t kLeadingCount = 2;
 inline constexpr std::size_t kParameterCount = kLeadingCount + kOptionParameters.size();
 
-// One of the three functions: its name, its thirteen parameter names (its two leading
-// parameters, of which the first `required` must be given, then the options of
-// kOptionParameters), and the help text that follows its text signature ("" for none).
+// One of the three functions: its name, its parameter names (its two leading parameters, of
+// which the first `required` must be given, then the options of kOptionParameters), and the
+// help text that follows its text signature ("" for none).
 struct Signature {
   const char* function;
   std::array<const char*, kParameterCount> names;

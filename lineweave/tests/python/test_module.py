@@ -31,7 +31,7 @@ def test_all_lists_the_functions_in_registration_order():
 
 
 @pytest.mark.parametrize("name", list(FUNCTIONS))
-def test_signatures_have_thirteen_positional_or_keyword_parameters(name):
+def test_signatures_have_the_leading_parameters_then_the_options(name):
     function = getattr(lineweave, name)
     parameters = list(inspect.signature(function).parameters.values())
     assert [p.name for p in parameters] == FUNCTIONS[name] + OPTIONS

@@ -3,22 +3,28 @@
 Type information for the extension module ``lineweave`` (a single compiled file, so its types
 live in this stub-only package beside it). Three functions, one image per call; they differ
 only in how the picture comes in and how the SVG document goes out, and all take the same
-eleven tracing options. Leaving an option out and passing None both mean its default.
+tracing options. Leaving an option out and passing None both mean its default.
 
 Option words are compared exactly (case-sensitive, no trimming); at run time an unknown word
 means the default, so the words listed here are the only ones that select anything.
 """
 
 from collections.abc import Sequence
-from typing import Literal, SupportsIndex
-
-from typing_extensions import Buffer
+from typing import Literal, Protocol, SupportsIndex
 
 __all__ = ["convert_image_to_svg_py", "convert_raw_image_to_svg", "convert_pixels_to_svg"]
 
 _ColorMode = Literal["color", "binary"]
 _Hierarchical = Literal["stacked", "cutout"]
 _PathMode = Literal["spline", "polygon", "none"]
+
+# What img_bytes takes: a sequence of integers (0 to 255 at run time): bytes, bytearray,
+# memoryview, a list, a one-dimensional numpy array; not a str, whose items are str. Neither
+# Buffer nor Sequence would do: numpy's stubs give an array the buffer protocol only from
+# Python 3.12 on, and an array is no Sequence.
+class _ByteSequence(Protocol):
+    def __len__(self) -> int: ...
+    def __getitem__(self, index: int, /) -> SupportsIndex: ...
 
 class FatalInternalError(BaseException):
     """A conversion that had to stop: a broken internal limit, or any failure of
@@ -66,12 +72,17 @@ def convert_image_to_svg_py(
         cut out of one another instead of stacked.
     mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
         simplified polygons; "none": the pixel outlines as walked (staircase edges).
-    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
-        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
-        pixels or fewer never become layers of their own. 0 and 1 keep everything.
-    color_precision: significant bits per colour channel when comparing colours, 1 to 8
-        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
-        mode; values above 8 wrap around (9 acts as 1).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the
+        speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
+        and 1 keep every shape. Colour: a region stays a layer of its own only with more
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
+    color_precision: colour mode only: significant bits per colour channel when comparing
+        colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
+        it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
+        equals modulo 8 (9 as 1, 16 as 8, -2147483648 as 8, -2147483647 as 1).
     layer_difference: colour mode only: how different from its closest neighbour a region
         must be to stay a layer of its own (default 16); smaller values keep more layers; 0
         also joins pixels that touch only at a corner.
@@ -88,7 +99,7 @@ def convert_image_to_svg_py(
     """
 
 def convert_raw_image_to_svg(
-    img_bytes: Buffer | Sequence[SupportsIndex],
+    img_bytes: _ByteSequence,
     img_format: str | None = None,
     colormode: _ColorMode | None = None,
     hierarchical: _Hierarchical | None = None,
@@ -104,8 +115,8 @@ def convert_raw_image_to_svg(
 ) -> str:
     """Convert an encoded picture (the contents of an image file) and return the SVG text.
 
-    img_bytes: the encoded picture: bytes, bytearray, memoryview or any other sequence of
-        integers 0 to 255 (not str).
+    img_bytes: the encoded picture: bytes, bytearray, memoryview, a one-dimensional uint8
+        numpy array or any other sequence of integers 0 to 255 (not str).
     img_format: a format word, in any case: png, jpg, jpeg, gif, webp, pbm, pgm, ppm, pam, tif,
         tiff, tga, dds, bmp, ico, hdr, ff, farbfeld (default None). A known word decides the
         format; None or an unknown word lets the leading bytes decide (TGA needs its word).
@@ -124,12 +135,17 @@ def convert_raw_image_to_svg(
         cut out of one another instead of stacked.
     mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
         simplified polygons; "none": the pixel outlines as walked (staircase edges).
-    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
-        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
-        pixels or fewer never become layers of their own. 0 and 1 keep everything.
-    color_precision: significant bits per colour channel when comparing colours, 1 to 8
-        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
-        mode; values above 8 wrap around (9 acts as 1).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the
+        speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
+        and 1 keep every shape. Colour: a region stays a layer of its own only with more
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
+    color_precision: colour mode only: significant bits per colour channel when comparing
+        colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
+        it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
+        equals modulo 8 (9 as 1, 16 as 8, -2147483648 as 8, -2147483647 as 1).
     layer_difference: colour mode only: how different from its closest neighbour a region
         must be to stay a layer of its own (default 16); smaller values keep more layers; 0
         also joins pixels that touch only at a corner.
@@ -181,12 +197,17 @@ def convert_pixels_to_svg(
         cut out of one another instead of stacked.
     mode: "spline" (default): outlines smoothed and fitted with cubic curves; "polygon":
         simplified polygons; "none": the pixel outlines as walked (staircase edges).
-    filter_speckle: speckle size, a side length in pixels (default 4); its square is the area.
-        Black and white: shapes of fewer pixels are dropped. Colour: regions of that many
-        pixels or fewer never become layers of their own. 0 and 1 keep everything.
-    color_precision: significant bits per colour channel when comparing colours, 1 to 8
-        (default 6); more bits keep more regions. 0 or below raises FatalInternalError in colour
-        mode; values above 8 wrap around (9 acts as 1).
+    filter_speckle: speckle size, a side length in pixels (default 4); its square is the
+        speckle area. Black and white: shapes of fewer pixels than the area are dropped, so 0
+        and 1 keep every shape. Colour: a region stays a layer of its own only with more
+        pixels than the area and more pixels than it has boundary pixels (pixels not all of
+        whose four neighbours are in it); smaller ones merge into a neighbour. Single pixels
+        and lines one or two pixels wide can stay layers only at 0; 1 already melts them, and
+        2 x 2 blocks.
+    color_precision: colour mode only: significant bits per colour channel when comparing
+        colours, 1 to 8 (default 6); more bits keep more regions. From 0 down to -2147483639
+        it raises FatalInternalError; any other value acts as the one of 1 to 8 that it
+        equals modulo 8 (9 as 1, 16 as 8, -2147483648 as 8, -2147483647 as 1).
     layer_difference: colour mode only: how different from its closest neighbour a region
         must be to stay a layer of its own (default 16); smaller values keep more layers; 0
         also joins pixels that touch only at a corner.
