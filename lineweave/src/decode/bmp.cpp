@@ -1,5 +1,10 @@
-// BMP: uncompressed and bit-field pictures of 1 to 32 bits a pixel through stb_image; run-length
-// compressed ones (RLE8, RLE4), which stb_image does not read, here.
+// BMP: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length compressed (RLE8, RLE4),
+// here; true-colour and bit-field pictures (16, 24 and 32 bits a pixel) through stb_image.
+// stb_image reads no run-length data, and it keeps a colour table in a stack array that it fills
+// only as far as the data offset leaves room (four entries short with OS/2's 3-byte entries): an
+// index beyond that would take its colour from whatever the stack held. Here every index has a
+// colour: the table's listed entries, black for the rest, all opaque; rows bottom up or, with a
+// negative height, top down.
 #define STBI_ONLY_BMP
 #include "decode/stb_image_one_format.hpp"
 
@@ -11,67 +16,206 @@
 namespace lineweave::decode::detail {
 namespace {
 
+constexpr std::uint64_t kFileHeader = 14;   // "BM", the file's size, reserved, the data offset
+constexpr std::uint32_t kCoreHeader = 12;   // OS/2's: 16-bit sizes, no compression
+constexpr std::uint32_t kInfoHeader = 40;   // and the longer ones that extend it
+constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
+constexpr std::size_t kPaletteSize = 256;  // indices of up to 8 bits
 
-// What the headers of a run-length compressed bitmap say.
-struct RleBitmap {
-  std::uint64_t width = 0;
-  std::uint64_t height = 0;
-  bool top_down = false;  // a negative height: rows top to bottom
-  bool rle4 = false;
-  std::array<std::uint8_t, 4 * 256> palette{};  // r, g, b, a of each index; black where unlisted
-  Bytes data;
+// What the file header and the bitmap header say, OS/2's 12-byte header read as an uncompressed
+// one of 40 bytes with its fields widened.
+struct Header {
+  std::uint32_t data_offset = 0;
+  std::uint32_t size = 0;  // of the bitmap header: 12, or 40 and more
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: rows top to bottom
+  std::uint16_t planes = 0;
+  std::uint16_t bits = 0;
+  std::uint32_t compression = kUncompressed;
+  std::uint32_t colours_used = 0;  // 0: as many as the bits can index
 };
 
-// The headers of a run-length compressed bitmap; absent for any other bitmap (or broken headers).
-std::optional<RleBitmap> read_rle_headers(Bytes bytes) {
+// The headers; absent when the file is not a BMP or ends inside them, or the bitmap header is of
+// a size that no decoder reads.
+std::optional<Header> read_header(Bytes bytes) {
   ByteReader r(bytes);
   if (!starts_with(bytes, "BM") || !r.skip(10)) return std::nullopt;
   const auto data_offset = r.u32le();
   const auto header_size = r.u32le();
+  if (!data_offset || !header_size) return std::nullopt;
+  Header header;
+  header.data_offset = *data_offset;
+  header.size = *header_size;
+  if (*header_size == kCoreHeader) {
+    const auto w = r.u16le();
+    const auto h = r.u16le();
+    const auto planes = r.u16le();
+    const auto bits = r.u16le();
+    if (!w || !h || !planes || !bits) return std::nullopt;
+    header.width = *w;
+    header.height = *h;
+    header.planes = *planes;
+    header.bits = *bits;
+    return header;
+  }
+  if (*header_size < kInfoHeader) return std::nullopt;
   const auto w = r.u32le();
   const auto h = r.u32le();
   const auto planes = r.u16le();
   const auto bits = r.u16le();
   const auto compression = r.u32le();
-  if (!data_offset || !header_size || !w || !h || !planes || !bits || !compression ||
-      *header_size < 40) {
-    return std::nullopt;
-  }
-  const bool rle8 = *compression == kRle8 && *bits == 8;
-  const bool rle4 = *compression == kRle4 && *bits == 4;
-  if (!rle8 && !rle4) return std::nullopt;
-  if (!r.skip(12)) return std::nullopt;  // image size, resolution
-  const auto colours_used = r.u32le();
-  if (!colours_used || *colours_used > 65536) return std::nullopt;
+  if (!w || !h || !planes || !bits || !compression || !r.skip(12)) return std::nullopt;
+  const auto colours_used = r.u32le();  // after the image size and the resolution
+  if (!colours_used) return std::nullopt;
+  header.width = static_cast<std::int32_t>(*w);
+  header.height = static_cast<std::int32_t>(*h);
+  header.planes = *planes;
+  header.bits = *bits;
+  header.compression = *compression;
+  header.colours_used = *colours_used;
+  return header;
+}
 
-  RleBitmap bitmap;
-  bitmap.rle4 = rle4;
-  const auto width = static_cast<std::int32_t>(*w);
-  const auto height = static_cast<std::int32_t>(*h);
-  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-  bitmap.width = static_cast<std::uint64_t>(width);
-  bitmap.top_down = height < 0;
-  bitmap.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
-  if (!within_pixel_limit(bitmap.width, bitmap.height)) return std::nullopt;
+// The picture's size and row order.
+struct Geometry {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  bool top_down = false;
+};
 
-  // The palette follows the header: blue, green, red and a reserved byte per entry.
-  const std::uint32_t listed = *colours_used != 0 ? *colours_used : (1u << *bits);
-  if (!r.seek(std::uint64_t{14} + *header_size)) return std::nullopt;
-  const std::optional<Bytes> table = r.take(std::size_t{listed} * 4);
-  if (!table) return std::nullopt;
-  for (std::size_t i = 0; i < 256; ++i) {
-    std::uint8_t* out = bitmap.palette.data() + i * 4;
+// Absent for a width of 0 or less, a height of 0 (or of -2^31, which has no positive
+// counterpart) and beyond the pixel limit.
+std::optional<Geometry> geometry(const Header& header) {
+  if (header.width <= 0 || header.height == 0 || header.height == INT32_MIN) return std::nullopt;
+  Geometry g;
+  g.width = static_cast<std::uint64_t>(header.width);
+  g.top_down = header.height < 0;
+  g.height = static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
+  if (!within_pixel_limit(g.width, g.height)) return std::nullopt;
+  return g;
+}
+
+// r, g, b and a of each index.
+using Palette = std::array<std::uint8_t, 4 * kPaletteSize>;
+
+// The colour table's entries, `entry_size` bytes each (blue, green, red, and a reserved byte but
+// in OS/2's table), up to 256 of them; an index beyond them is black, every colour opaque.
+Palette read_palette(Bytes table, std::size_t entry_size) {
+  Palette palette{};
+  const std::size_t listed = std::min(table.size() / entry_size, kPaletteSize);
+  for (std::size_t i = 0; i < kPaletteSize; ++i) {
+    std::uint8_t* out = palette.data() + i * 4;
     if (i < listed) {
-      out[0] = (*table)[i * 4 + 2];
-      out[1] = (*table)[i * 4 + 1];
-      out[2] = (*table)[i * 4];
+      out[0] = table[i * entry_size + 2];
+      out[1] = table[i * entry_size + 1];
+      out[2] = table[i * entry_size];
     }
     out[3] = 255;
   }
-  if (*data_offset > bytes.size()) return std::nullopt;
-  bitmap.data = bytes.subspan(*data_offset);
+  return palette;
+}
+
+// An uncompressed picture of 1, 4 or 8 bits a pixel, with what it needs checked: rows of `stride`
+// bytes (padded to 4), all of them there.
+struct PaletteBitmap {
+  Geometry geometry;
+  unsigned bits = 0;
+  Palette palette{};
+  std::uint64_t stride = 0;
+  Bytes rows;
+};
+
+bool is_palette_bitmap(const Header& header) {
+  return header.compression == kUncompressed &&
+         (header.bits == 1 || header.bits == 4 || header.bits == 8);
+}
+
+// The colour table sits between the headers and the data offset: as many entries as the header
+// lists (all that the bits can index when it lists 0), as far as that room allows. Absent when
+// it leaves room for none, when the header is broken, or when the data ends before the last
+// row's padding does (a picture that its data cannot hold is refused before allocation).
+std::optional<PaletteBitmap> read_palette_bitmap(const Header& header, Bytes bytes) {
+  const std::optional<Geometry> g = geometry(header);
+  if (!g || header.planes != 1) return std::nullopt;
+  const std::uint64_t table_start = kFileHeader + header.size;
+  if (header.data_offset < table_start || header.data_offset > bytes.size()) return std::nullopt;
+  const std::size_t entry_size = header.size == kCoreHeader ? 3 : 4;
+  const std::uint64_t room = (header.data_offset - table_start) / entry_size;
+  const std::uint64_t wanted =
+      header.colours_used != 0 ? header.colours_used : std::uint64_t{1} << header.bits;
+  const std::uint64_t listed = std::min({wanted, room, std::uint64_t{kPaletteSize}});
+  if (listed == 0) return std::nullopt;
+
+  PaletteBitmap bitmap;
+  bitmap.geometry = *g;
+  bitmap.bits = header.bits;
+  bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
+  // Every row there, its padding included: tighter than the floor of 8 pixels a byte, and before
+  // anything of the picture's size is allocated. Within the pixel limit this cannot overflow.
+  const std::uint64_t data_size = bitmap.stride * g->height;
+  const Bytes data = bytes.subspan(header.data_offset);
+  if (data_size > data.size()) return std::nullopt;
+  bitmap.rows = data.first(static_cast<std::size_t>(data_size));
+  const Bytes table = bytes.subspan(static_cast<std::size_t>(table_start),
+                                    static_cast<std::size_t>(listed * entry_size));
+  bitmap.palette = read_palette(table, entry_size);
+  return bitmap;
+}
+
+// Each row's indices, packed from the high bits of each byte down, to colours.
+std::optional<RgbaImage> decode_palette(const PaletteBitmap& bitmap) {
+  const Geometry& g = bitmap.geometry;
+  std::optional<RgbaImage> image = new_image(g.width, g.height);
+  if (!image) return std::nullopt;
+  const unsigned mask = (1u << bitmap.bits) - 1;
+  const unsigned per_byte = 8 / bitmap.bits;
+  for (std::uint64_t row = 0; row < g.height; ++row) {
+    const std::uint8_t* in = bitmap.rows.data() + row * bitmap.stride;
+    const std::uint64_t y = g.top_down ? row : g.height - 1 - row;
+    std::uint8_t* out = image->pixels.data() + y * g.width * 4;
+    for (std::uint64_t x = 0; x < g.width; ++x) {
+      const unsigned shift = bitmap.bits * (per_byte - 1 - static_cast<unsigned>(x % per_byte));
+      const unsigned index = (unsigned{in[x / per_byte]} >> shift) & mask;
+      std::copy_n(bitmap.palette.data() + std::size_t{index} * 4, 4, out + x * 4);
+    }
+  }
+  return image;
+}
+
+// A run-length compressed picture: RLE8 of 8 bits a pixel or RLE4 of 4.
+bool is_rle_bitmap(const Header& header) {
+  return (header.compression == kRle8 && header.bits == 8) ||
+         (header.compression == kRle4 && header.bits == 4);
+}
+
+// What the headers of a run-length compressed bitmap say.
+struct RleBitmap {
+  Geometry geometry;
+  bool rle4 = false;
+  Palette palette{};
+  Bytes data;
+};
+
+// The colour table follows the header, as many entries as it lists (all that the bits can index
+// when it lists 0); absent when they are not all there or the headers are broken.
+std::optional<RleBitmap> read_rle_bitmap(const Header& header, Bytes bytes) {
+  if (header.colours_used > 65536) return std::nullopt;
+  const std::optional<Geometry> g = geometry(header);
+  if (!g) return std::nullopt;
+  RleBitmap bitmap;
+  bitmap.geometry = *g;
+  bitmap.rle4 = header.compression == kRle4;
+  const std::uint32_t listed =
+      header.colours_used != 0 ? header.colours_used : (1u << header.bits);
+  ByteReader r(bytes);
+  if (!r.seek(kFileHeader + header.size)) return std::nullopt;
+  const std::optional<Bytes> table = r.take(std::size_t{listed} * 4);
+  if (!table) return std::nullopt;
+  bitmap.palette = read_palette(*table, 4);
+  if (header.data_offset > bytes.size()) return std::nullopt;
+  bitmap.data = bytes.subspan(header.data_offset);
   return bitmap;
 }
 
@@ -81,7 +225,8 @@ std::optional<RleBitmap> read_rle_headers(Bytes bytes) {
 std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   // No floor on the data: an end-of-bitmap mark of two bytes completes a picture of any size,
   // so only the pixel limit bounds these pictures.
-  std::optional<RgbaImage> image = new_image(bitmap.width, bitmap.height);
+  const Geometry& g = bitmap.geometry;
+  std::optional<RgbaImage> image = new_image(g.width, g.height);
   if (!image) return std::nullopt;
   std::uint8_t* pixels = image->pixels.data();
   for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
@@ -90,21 +235,21 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   std::uint64_t x = 0;
   std::uint64_t row = 0;  // in the order of the data: the bottom row first unless top_down
   const auto put = [&](std::uint8_t index) {
-    if (x < bitmap.width && row < bitmap.height) {
-      const std::uint64_t y = bitmap.top_down ? row : bitmap.height - 1 - row;
+    if (x < g.width && row < g.height) {
+      const std::uint64_t y = g.top_down ? row : g.height - 1 - row;
       std::copy_n(bitmap.palette.data() + std::size_t{index} * 4, 4,
-                  pixels + (y * bitmap.width + x) * 4);
+                  pixels + (y * g.width + x) * 4);
     }
     ++x;
   };
   ByteReader r(bitmap.data);
-  while (row < bitmap.height) {
+  while (row < g.height) {
     const std::optional<std::uint8_t> count = r.u8();
     const std::optional<std::uint8_t> value = r.u8();
     if (!count || !value) return std::nullopt;
     if (*count > 0) {
       // A run of one index, or with RLE4 of two alternating ones.
-      for (std::uint8_t i = 0; i < *count && x < bitmap.width; ++i) {
+      for (std::uint8_t i = 0; i < *count && x < g.width; ++i) {
         put(bitmap.rle4 ? static_cast<std::uint8_t>(i % 2 == 0 ? *value >> 4 : *value & 15)
                         : *value);
       }
@@ -145,8 +290,18 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
 }  // namespace
 
 std::optional<RgbaImage> decode_bmp(Bytes bytes) {
-  if (std::optional<RleBitmap> rle = read_rle_headers(bytes)) return decode_rle(*rle);
-  // Uncompressed rows hold at least 8 pixels a byte (1 bit a pixel).
+  if (const std::optional<Header> header = read_header(bytes)) {
+    if (is_rle_bitmap(*header)) {
+      const std::optional<RleBitmap> rle = read_rle_bitmap(*header, bytes);
+      return rle ? decode_rle(*rle) : std::nullopt;
+    }
+    if (is_palette_bitmap(*header)) {
+      const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
+      return bitmap ? decode_palette(*bitmap) : std::nullopt;
+    }
+  }
+  // 16, 24 and 32 bits a pixel, bit fields, and what stb_image refuses (other depths, other
+  // compressions, other header sizes): no uncompressed row holds more than 8 pixels a byte.
   return stb_decode(bytes, kStbByteCodec, 8);
 }
 
@@ -155,9 +310,6 @@ bool bmp_signature(Bytes leading) { return starts_with(leading, "BM"); }
 // An uncompressed BMP's rows end where its header says; compressed ones are read whole (runs can
 // take any number of bytes). A picture with no pixels is refused by the decoder anyway.
 std::uint64_t bmp_usable_bytes(const OpenFile& file) {
-  constexpr std::uint64_t kFileHeader = 14;
-  constexpr std::uint32_t kCoreHeader = 12;  // OS/2's: 16-bit sizes, no compression
-  constexpr std::uint32_t kInfoHeader = 40;  // and the longer ones that extend it
   const std::uint64_t size = file.size();
   std::array<std::uint8_t, 34> bytes{};
   if (size < kFileHeader + kCoreHeader) return size;

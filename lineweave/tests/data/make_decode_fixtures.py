@@ -483,6 +483,64 @@ def make_bmp_os2():
           struct.pack("<IHHHH", 12, W, H, 1, 24) + rows)
 
 
+
+def palette_entry(i):
+    """Entry i of the hand-made palette bitmaps' colour tables: never black."""
+    return ((3 * i + 1) % 256, 255 - i, (17 * i + 5) % 256)
+
+
+def bmp_palette(width, height, bits, entries, header=40, colours_used=None, top_down=False,
+                gap=0):
+    """An uncompressed bitmap of 1, 4 or 8 bits a pixel whose pixel n (x + width y, y from the
+    top) holds index n mod 2^bits, with a table of `entries` colours (palette_entry) that the
+    data follows `gap` bytes later. header: 12 (OS/2's, 3-byte entries), 40 or 124;
+    colours_used: what the header lists (default: entries)."""
+    stride = (width * bits + 31) // 32 * 4
+    rows = []
+    for y in range(height):
+        value = 0
+        for x in range(width):
+            value = value << bits | (x + width * y) % (1 << bits)
+        value <<= (-width * bits) % 8
+        row = value.to_bytes((width * bits + 7) // 8, "big")
+        rows.append(row.ljust(stride, b"\x00"))
+    if not top_down:
+        rows.reverse()
+    if header == 12:
+        table = b"".join(bytes(palette_entry(i)[::-1]) for i in range(entries))
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        table = b"".join(bytes(palette_entry(i)[::-1]) + b"\x00" for i in range(entries))
+        info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits,
+                           0, stride * height, 2835, 2835,
+                           entries if colours_used is None else colours_used, 0)
+        # A longer header (V5's 124 bytes) adds masks, colour space and profile fields, which a
+        # palette bitmap leaves unused: zeros.
+        info = struct.pack("<I", header) + info[4:] + bytes(header - 40)
+    offset = 14 + header + len(table) + gap
+    data = b"".join(rows)
+    return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + table +
+            bytes(gap) + data)
+
+
+def make_bmp_palette():
+    """Uncompressed palette bitmaps: 1, 4 and 8 bits, odd widths whose rows are padded, rows top
+    down, tables that list fewer colours than the indices reach (those are black) or that the data
+    offset cuts short, OS/2's 3-byte tables of 2, 16 and 256 entries, a V5 header and a gap before
+    the data. bmp_test.cpp knows each file's size, bits and listed entries."""
+    write("pal1_33x2.bmp", bmp_palette(33, 2, 1, 2))
+    write("pal4_9x3_used0.bmp", bmp_palette(9, 3, 4, 16, colours_used=0))
+    write("pal8_7x4_topdown.bmp", bmp_palette(7, 4, 8, 256, colours_used=0, top_down=True))
+    write("pal8_two_entries.bmp", bmp_palette(6, 3, 8, 2))
+    # Colours used 0 (256), but the data offset leaves room for 10.
+    write("pal8_table_cut.bmp", bmp_palette(6, 3, 8, 10, colours_used=0))
+    write("pal4_v5_gap.bmp", bmp_palette(5, 3, 4, 16, header=124, top_down=True, gap=1200))
+    write("os2_pal1_13x3.bmp", bmp_palette(13, 3, 1, 2, header=12))
+    write("os2_pal4_9x3.bmp", bmp_palette(9, 3, 4, 16, header=12))
+    write("os2_pal8_16x16.bmp", bmp_palette(16, 16, 8, 256, header=12))
+    write("os2_pal8_table_cut.bmp", bmp_palette(5, 3, 8, 6, header=12))
+
+
 PILLOW = OUT / "pillow"
 
 
@@ -525,6 +583,16 @@ def make_pillow_set():
         "rle8.bmp": (OUT / "rle8.bmp").read_bytes(),
         "rle4.bmp": (OUT / "rle4.bmp").read_bytes(),
         "rgb24.bmp": pil_bytes(rgb, "BMP"),
+        # Palette bitmaps: OS/2's 12-byte header with 16 and 2 colours, 4 bits under the 40-byte
+        # header, 1 bit under V5's, and Pillow's own 8 bits turned top down.
+        "os2_palette4.bmp": magick_bytes(rgba_to_png(rgb), ".png", ".bmp", "-colors", "16",
+                                         "-define", "bmp:format=bmp2"),
+        "os2_bilevel.bmp": magick_bytes(rgba_to_png(rgb), ".png", ".bmp", "-type", "Bilevel",
+                                        "-define", "bmp:format=bmp2"),
+        "palette4.bmp": magick_bytes(rgba_to_png(rgb), ".png", ".bmp", "-colors", "16",
+                                     "-define", "bmp:format=bmp3"),
+        "palette1_v5.bmp": magick_bytes(rgba_to_png(rgb), ".png", ".bmp", "-colors", "2"),
+        "palette8_topdown.bmp": bmp_top_down(pil_bytes(pal, "BMP")),
         "rgba_rle.tga": pil_bytes(rgba, "TGA", compression="tga_rle"),
         "bc1.dds": pil_bytes(rgb, "DDS", pixel_format="DXT1"),
         "bc2.dds": pil_bytes(rgba, "DDS", pixel_format="DXT3"),
@@ -538,6 +606,18 @@ def make_pillow_set():
         (PILLOW / name).write_bytes(data)
         width, height, pixels = pillow_rgba(PILLOW / name)
         (PILLOW / (name + ".rgba")).write_bytes(struct.pack(">II", width, height) + pixels)
+
+
+def bmp_top_down(data):
+    """An uncompressed bitmap of the 40-byte header or a longer one with its rows stored top
+    down (a negative height)."""
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    stride = (width * bits + 31) // 32 * 4
+    rows = [data[offset + i * stride:offset + (i + 1) * stride] for i in range(height)]
+    flipped = bytearray(data[:offset] + b"".join(reversed(rows)) + data[offset + height * stride:])
+    struct.pack_into("<i", flipped, 22, -height)
+    return bytes(flipped)
 
 
 def pil_png(im, **kw):
@@ -564,7 +644,7 @@ def main():
     for make in (make_png, make_jpeg, make_gif, make_webp, make_pnm, make_tiff, make_tga,
                  make_planar_tiff, make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif, make_hostile,
                  make_arithmetic_jpeg, make_bmp_rle, make_tiff_more_samples,
-                 make_tiff_other_codecs, make_bmp_os2, make_pillow_set):
+                 make_tiff_other_codecs, make_bmp_os2, make_bmp_palette, make_pillow_set):
         make()
 
 
