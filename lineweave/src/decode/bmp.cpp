@@ -287,6 +287,16 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   return image;
 }
 
+// stb_image's probe gives a top-down bitmap's height as stored, negative, although its decoder
+// reads such a bitmap (rows top to bottom) and reports the height as a positive number.
+bool stb_info_rows(StbSource& source, int* width, int* height) {
+  if (!stb_info(source, width, height)) return false;
+  if (*height < 0 && *height != INT32_MIN) *height = -*height;
+  return true;
+}
+
+constexpr StbCodec kStbBmpCodec{stb_info_rows, stb_load_bytes, stb_release, false};
+
 }  // namespace
 
 std::optional<RgbaImage> decode_bmp(Bytes bytes) {
@@ -302,7 +312,7 @@ std::optional<RgbaImage> decode_bmp(Bytes bytes) {
   }
   // 16, 24 and 32 bits a pixel, bit fields, and what stb_image refuses (other depths, other
   // compressions, other header sizes): no uncompressed row holds more than 8 pixels a byte.
-  return stb_decode(bytes, kStbByteCodec, 8);
+  return stb_decode(bytes, kStbBmpCodec, 8);
 }
 
 bool bmp_signature(Bytes leading) { return starts_with(leading, "BM"); }

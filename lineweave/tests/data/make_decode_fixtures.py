@@ -247,6 +247,20 @@ def make_bmp():
     pal.putdata(list(range(W * H)))
     save("palette8.bmp", pal, format="BMP")
     save("grey8.bmp", grey_image(), format="BMP")
+    write("rgb24_top_down.bmp", bmp_top_down((OUT / "rgb24.bmp").read_bytes()))
+
+
+def bmp_top_down(data):
+    """The same bitmap with its rows stored top to bottom, as a negative height says."""
+    data = bytearray(data)
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits, = struct.unpack_from("<H", data, 28)
+    stride = (width * bits + 31) // 32 * 4
+    rows = [bytes(data[offset + i * stride:offset + (i + 1) * stride]) for i in range(height)]
+    data[offset:offset + height * stride] = b"".join(reversed(rows))
+    struct.pack_into("<i", data, 22, -height)
+    return bytes(data)
 
 
 def make_ico():

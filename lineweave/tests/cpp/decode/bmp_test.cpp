@@ -14,14 +14,56 @@ TEST(BmpDecode, DecodesTrueColourAndPalettePictures) {
       {"grey8.bmp", Format::Bmp, 5, 3, grey},
       // OS/2's 12-byte header, 16-bit sizes.
       {"os2_rgb24.bmp", Format::Bmp, 5, 3, opaque_colour},
+      // A negative height: rows stored top to bottom.
+      {"rgb24_top_down.bmp", Format::Bmp, 5, 3, opaque_colour},
   };
   for (const DecodeCase& c : cases) check_case(c);
 }
 
 TEST(BmpDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
-  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "os2_rgb24.bmp"}) {
+  for (const char* file :
+       {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "os2_rgb24.bmp", "rgb24_top_down.bmp"}) {
     check_truncations(file, Format::Bmp, true);
     check_corruptions(file, Format::Bmp);
+  }
+}
+
+// A bitmap whose header gives a negative height stores its rows top to bottom: the same
+// picture with its rows in the other order.
+std::vector<std::uint8_t> top_down_twin(std::vector<std::uint8_t> bytes) {
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  const std::size_t offset = u32(10);
+  const std::size_t width = u32(18);
+  const std::size_t height = u32(22);
+  const std::size_t bits = std::size_t{bytes[28]} | std::size_t{bytes[29]} << 8;
+  const std::size_t stride = (width * bits + 31) / 32 * 4;
+  std::vector<std::uint8_t> flipped = bytes;
+  for (std::size_t row = 0; row < height; ++row) {
+    const auto from = static_cast<std::ptrdiff_t>(offset + row * stride);
+    const auto to = static_cast<std::ptrdiff_t>(offset + (height - 1 - row) * stride);
+    std::copy_n(bytes.begin() + from, stride, flipped.begin() + to);
+  }
+  const std::uint32_t negative = 0u - static_cast<std::uint32_t>(height);
+  for (std::size_t i = 0; i < 4; ++i) {
+    flipped[22 + i] = static_cast<std::uint8_t>(negative >> (8 * i));
+  }
+  return flipped;
+}
+
+TEST(BmpDecode, TopDownRowsGiveTheSamePicture) {
+  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "grey8.bmp"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::uint8_t> bytes = read_fixture(file);
+    const std::optional<RgbaImage> bottom_up = decode(bytes, Format::Bmp);
+    const std::optional<RgbaImage> top_down = decode(top_down_twin(bytes), Format::Bmp);
+    ASSERT_TRUE(bottom_up.has_value());
+    ASSERT_TRUE(top_down.has_value());
+    EXPECT_EQ(top_down->width, bottom_up->width);
+    EXPECT_EQ(top_down->height, bottom_up->height);
+    EXPECT_EQ(top_down->pixels, bottom_up->pixels);
   }
 }
 
