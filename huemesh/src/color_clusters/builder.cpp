@@ -8,6 +8,7 @@
 #include "huemesh/fatal.hpp"
 #include "huemesh/huge_pages.hpp"
 #include "side_scan.hpp"
+#include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -586,7 +587,7 @@ void BuilderImpl::prepare_stage_2() {
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
       const std::size_t n = std::as_const(clusters)[k].pixels.size();
-      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
+      order.push_back({output_key(n, k), k});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });

@@ -10,6 +10,7 @@
 #include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
+#include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -260,13 +261,11 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
       scratch_infos_.push_back({n, diff(color, colors_[n])});
     }
   }
-  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs. The list
-  // comes in ascending index order, so the stable sort by key that this stands for is the sort
-  // by key and then index, which needs no buffer. Short lists take an insertion sort.
+  // The closest first. The list comes in ascending index order, so the stable sort by key that
+  // this stands for is the sort by key and then index, which needs no buffer. Short lists take
+  // an insertion sort.
   const auto before = [](const NeighbourInfo& a, const NeighbourInfo& b) {
-    const std::int64_t ka = std::int64_t{a.diff} * 65535 + std::int64_t{a.index};
-    const std::int64_t kb = std::int64_t{b.diff} * 65535 + std::int64_t{b.index};
-    return ka < kb || (ka == kb && a.index < b.index);
+    return merges_before(a.diff, a.index, b.diff, b.index);
   };
   if (own_predicates_) {
     // The library's own predicates read no more of the list than its length and its first
