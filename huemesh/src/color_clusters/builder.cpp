@@ -187,7 +187,7 @@ class PixelPass {
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
     if (target < b_.clusters.size()) {
-      if (b_.clusters.holds(target)) reset_slot(b_.clusters[target]);
+      if (b_.clusters.holds(target)) reset_slot(b_.clusters.record_of(target));
     } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
@@ -197,7 +197,7 @@ class PixelPass {
   }
 
   void add_to(ClusterIndex k, std::size_t i, Color c, std::uint32_t x, std::uint32_t y) {
-    b_.clusters[k].add(static_cast<std::uint32_t>(i), c, static_cast<std::int32_t>(x),
+    b_.clusters.record_of(k).add(static_cast<std::uint32_t>(i), c, static_cast<std::int32_t>(x),
                        static_cast<std::int32_t>(y));
   }
 
@@ -350,8 +350,8 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
 }
 
 std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
-  Cluster& f = clusters[from];
-  Cluster& t = clusters[to];
+  Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
   // Never cluster 0: label 0 also marks discarded key pixels, which no cluster holds, and a
   // forwarded 0 would hand them to `to` as well.
   if (lazy && from != 0 && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
@@ -388,7 +388,7 @@ void BuilderImpl::rebase_viewers(ClusterIndex owner, const std::uint32_t* old_ba
   const auto it = viewers_.find(owner);
   if (it == viewers_.end()) return;
   for (const ClusterIndex v : it->second) {
-    PixelList& list = clusters[v].pixels;
+    PixelList& list = clusters.record_of(v).pixels;
     if (list.is_view()) list.rebase(old_base, new_base);
   }
 }
@@ -438,7 +438,7 @@ void BuilderImpl::settle_labels() {
   }
   sort_unique(stale_roots_);
   for (const ClusterIndex r : stale_roots_) {
-    for (std::uint32_t p : std::as_const(clusters)[r].pixels) {
+    for (std::uint32_t p : clusters[r].pixels) {
       checked_at(pixel_cluster, p, kSource) = r;
     }
   }
@@ -456,7 +456,7 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   check(from != to, "from != to", kSource);
-  Cluster& f = clusters[from];
+  Cluster& f = clusters.record_of(from);
   const std::uint32_t* from_base = f.pixels.data();
   const std::size_t at = move_pixels(from, to, true, lazy);
   // The layers that viewed from's pixels now find them in to's list.
@@ -488,14 +488,14 @@ void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   if (!deepen_it) {
-    clusters[to].residue_totals.merge(clusters[from].residue_totals);
+    clusters.record_of(to).residue_totals.merge(clusters[from].residue_totals);
     combine(from, to, lazy);
     return;
   }
   check(from != to, "from != to", kSource);
   // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
-  Cluster& f = clusters[from];
-  Cluster& t = clusters[to];
+  Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
   const std::uint32_t* from_base = f.pixels.data();
   const std::size_t n = f.pixels.size();
   // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
@@ -566,7 +566,7 @@ void BuilderImpl::prepare_stage_2() {
   std::vector<ClusterIndex> held;
   for (std::size_t k = 0; k < clusters.size(); ++k) {
     if (!clusters.holds(k)) continue;  // blank: its residue is zero already
-    Cluster& c = clusters[k];
+    Cluster& c = clusters.record_of(k);
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
       ++*hist_count_.try_emplace(c.pixels.size()).first;
@@ -586,7 +586,7 @@ void BuilderImpl::prepare_stage_2() {
     };
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
-      const std::size_t n = std::as_const(clusters)[k].pixels.size();
+      const std::size_t n = clusters[k].pixels.size();
       order.push_back({output_key(n, k), k});
     }
     std::stable_sort(order.begin(), order.end(),

@@ -106,7 +106,7 @@ void BuilderImpl::visit_group(std::size_t area) {
     } else {
       return;
     }
-    if (std::as_const(clusters)[k].pixels.size() == area) visit_cluster(k, area);
+    if (clusters[k].pixels.size() == area) visit_cluster(k, area);
   }
 }
 
@@ -161,9 +161,9 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
 }
 
 void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
-  const Cluster& into = std::as_const(clusters)[t];
+  const Cluster& into = clusters[t];
   // Carrying reads t's pixels; scanning the merged cluster afresh would read the pixels of both.
-  const std::size_t own = std::as_const(clusters)[k].pixels.size();
+  const std::size_t own = clusters[k].pixels.size();
   if (t == 0 || into.pixels.size() > std::max<std::size_t>(64, own)) {
     cache_.drop();
     return;
