@@ -94,7 +94,8 @@ void BuilderImpl::visit_group(std::size_t area) {
   if (PixelList* queued = queue_grown_.find(area)) {
     grown = std::move(*queued);
     queue_grown_.erase(area);
-    std::sort(grown.begin(), grown.end());
+    const std::span<std::uint32_t> order = grown.values_to_change();
+    std::sort(order.begin(), order.end());
   }
   std::size_t g = 0;
   for (;;) {
