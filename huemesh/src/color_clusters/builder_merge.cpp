@@ -1,4 +1,5 @@
-// Stage 2 of the builder: hierarchical merging, area group by area group.
+// Stage 2 of the builder: hierarchical merging, area group by area group, with the merges it
+// makes, the labels it relabels lazily and the views of layers into other clusters' lists.
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
@@ -334,6 +335,131 @@ void BuilderImpl::merge_visited(ClusterIndex k, ClusterIndex target, bool deepen
   const std::size_t grown = clusters[target].pixels.size();
   histogram_enter(grown);
   queue_grown_.try_emplace(grown).first->push_back(target);
+}
+
+void BuilderImpl::rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
+                                 const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;  // no layer yet: the whole pixel pass
+  const auto it = viewers_.find(owner);
+  if (it == viewers_.end()) return;
+  for (const ClusterIndex v : it->second) {
+    PixelList& list = clusters.record_of(v).pixels;
+    if (list.is_view()) list.rebase(old_base, new_base);
+  }
+}
+
+void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base,
+                                    ClusterIndex to, const std::uint32_t* new_base) {
+  if (viewers_.empty()) return;
+  const auto it = viewers_.find(from);
+  if (it == viewers_.end()) return;
+  if (old_base != new_base) rebase_viewers(from, old_base, new_base);
+  std::vector<ClusterIndex> moved = std::move(it->second);
+  viewers_.erase(it);
+  std::vector<ClusterIndex>& kept = viewers_[to];
+  if (kept.size() < moved.size()) kept.swap(moved);  // the shorter list is the one copied
+  kept.insert(kept.end(), moved.begin(), moved.end());
+}
+
+void BuilderImpl::forward(ClusterIndex from, ClusterIndex to) {
+  forwarded_bits_.cover(clusters.size());
+  stale_.cover(clusters.size());
+  forwarded_bits_.set(from);
+  forward_[from] = to;
+  stale_.set(to);
+  stale_roots_.push_back(to);
+}
+
+ClusterIndex BuilderImpl::resolve(ClusterIndex label) {
+  if (!forwarded(label)) return label;
+  ClusterIndex root = label;
+  while (forwarded(root)) root = forward_.find(root)->second;
+  // Every cluster on the way now points at the root directly.
+  while (label != root) {
+    ClusterIndex& next = forward_.find(label)->second;
+    label = next;
+    next = root;
+  }
+  return root;
+}
+
+void BuilderImpl::settle_labels() {
+  if (stale_roots_.empty()) return;
+  // Every cluster that was marked as holding old labels was merged on through forward(), so
+  // each resolves to a live cluster, whose list holds them.
+  for (ClusterIndex& r : stale_roots_) {
+    stale_.clear_word(r);
+    r = resolve(r);
+  }
+  sort_unique(stale_roots_);
+  for (const ClusterIndex r : stale_roots_) {
+    for (std::uint32_t p : clusters[r].pixels) {
+      checked_at(pixel_cluster, p, kSource) = r;
+    }
+  }
+  for (const auto& [from, to] : forward_) forwarded_bits_.clear_word(from);
+  forward_.clear();
+  stale_roots_.clear();
+}
+
+void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
+                                     bool hollow_it) {
+  cache_.drop();
+  merge_into(from, to, deepen_it, hollow_it, false);
+}
+
+void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
+                             bool lazy) {
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
+  if (!deepen_it) {
+    clusters.record_of(to).residue_totals.merge(clusters[from].residue_totals);
+    combine(from, to, lazy);
+    return;
+  }
+  check(from != to, "from != to", kSource);
+  // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
+  Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t n = f.pixels.size();
+  // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
+  // keeps a view of them there instead of a copy (when both lists lie on the heap). Layers
+  // merged into one another nest, and copies of copies would hold a pixel once for every
+  // layer around it.
+  const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
+  const std::size_t at = move_pixels(from, to, viewed, lazy);
+  if (viewed) {
+    const std::uint32_t* kept = t.pixels.data() + at;
+    hand_over_viewers(from, from_base, to, kept);
+    f.pixels.release();
+    f.pixels = PixelList::view_of(kept, n);
+    viewers_[to].push_back(from);
+  } else {
+    f.pixels.shrink_to_fit();
+  }
+  if (hollow_it) {
+    t.hollow_pixels.append(f.pixels);
+    t.hollow_count += 1;
+  }
+  f.absorbed_by = to;
+  t.merge_depth += 1;
+  refresh_color(to);
+}
+
+std::vector<Area> BuilderImpl::areas() const {
+  std::vector<Area> out;
+  out.reserve(areas_len());
+  std::vector<std::size_t> pending = hist_pending_;
+  std::sort(pending.begin(), pending.end());
+  const auto count_at = [this](std::size_t area) {
+    const std::uint32_t* n = hist_count_.find(area);
+    if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+    return *n;
+  };
+  for (std::size_t area : hist_done_) out.push_back({area, count_at(area)});
+  for (std::size_t area : pending) out.push_back({area, count_at(area)});
+  return out;
 }
 
 }  // namespace huemesh::color_clusters
