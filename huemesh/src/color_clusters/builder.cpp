@@ -310,14 +310,28 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   b.height = static_cast<std::uint32_t>(image.height);
   b.connect_diagonal = builder.connect_diagonal;
   b.discard_key_pixels = builder.discard_key_pixels;
+  b.fast_ = FastPaths::of(b.same, b.diff, b.deepen, b.hollow);
   // With the library's own colour test (which has no effects to observe) the room for every
   // cluster is counted first; any other test is asked only by the pass itself, and the list
-  // then grows as the pass goes.
-  if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
+  // then grows as the pass goes. (A width of 0 with pixels fails at the first pixel visited.)
+  if (const SameColor* own = b.fast_.same(); own != nullptr && b.width != 0) {
     b.clusters.reserve(1 + count_new_clusters(b, *own));
-    b.room_counted_ = true;
   }
   return b;
+}
+
+FastPaths FastPaths::of(const SameColorFn& same, const ColorDiffFn& diff, const LayerFn& deepen,
+                        const LayerFn& hollow) {
+  FastPaths fast;
+  if (const SameColor* own = same.target<SameColor>()) fast.same_ = *own;
+  const Deepen* own_deepen = deepen.target<Deepen>();
+  const Hollow* own_hollow = hollow.target<Hollow>();
+  if (own_deepen != nullptr && own_hollow != nullptr) {
+    fast.layers_ = Layers{*own_deepen, *own_hollow};
+  }
+  const auto* own_diff = diff.target<std::int32_t (*)(Color, Color) noexcept>();
+  fast.own_diff_ = own_diff != nullptr && *own_diff == &color_diff;
+  return fast;
 }
 
 bool BuilderImpl::tick() {
@@ -426,9 +440,10 @@ void BuilderImpl::stage_1() {
 }
 
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
-  // The library's own predicate is called directly, so that it is inlined into the pass.
-  if (const SameColor* own = same.target<SameColor>()) {
-    PixelPass<SameColor>(*this, *own, !room_counted_).run(begin, stop);
+  // The library's own predicate is called directly, so that it is inlined into the pass; the
+  // room for the pass's clusters was counted when the run started.
+  if (const SameColor* own = fast_.same()) {
+    PixelPass<SameColor>(*this, *own, false).run(begin, stop);
   } else {
     PixelPass<SameColorFn>(*this, same, true).run(begin, stop);
   }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
 #include "sort_key.hpp"
@@ -155,10 +154,9 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
     }
   }
   for (ClusterIndex v : out) listed_.clear_word(v);
-  // The library's own predicates take the closest neighbour by key and then index, which does
-  // not depend on the order of the list, and its own difference has no calls to observe; any
+  // With the library's own function objects nothing depends on the order of the list; any
   // other function object sees the list, or is called, in ascending order.
-  if (!own_all_) std::sort(out.begin(), out.end());
+  if (fast_.all_own() == nullptr) std::sort(out.begin(), out.end());
   return boundary;
 }
 
@@ -207,12 +205,19 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   cache_.hand_over(t, added, boundary);
 }
 
-bool BuilderImpl::ask(const LayerFn& f, ClusterIndex k) const {
-  // The library's own predicates are called directly instead of through the function object.
+std::pair<bool, bool> BuilderImpl::ask_layers(ClusterIndex k) {
+  const Cluster& c = clusters[k];
   const std::span<const NeighbourInfo> list = scratch_infos_;
-  if (const Deepen* own = f.target<Deepen>()) return (*own)(*this, clusters[k], list);
-  if (const Hollow* own = f.target<Hollow>()) return (*own)(*this, clusters[k], list);
-  return f(*this, clusters[k], list);
+  bool deepen_it;
+  bool hollow_it;
+  if (const FastPaths::Layers* own = fast_.layers()) {
+    deepen_it = merge_area_limit == kDeepenLimit && own->deepen(*this, c, list);
+    hollow_it = own->hollow(*this, c, list);
+  } else {
+    deepen_it = merge_area_limit == kDeepenLimit && deepen(*this, c, list);
+    hollow_it = hollow(*this, c, list);
+  }
+  return {deepen_it, hollow_it};
 }
 
 std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& cluster) const {
@@ -221,21 +226,19 @@ std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& clust
 }
 
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
-  own_predicates_ = deepen.target<Deepen>() != nullptr && hollow.target<Hollow>() != nullptr;
   if (area > merge_area_limit) {
     output.push_back(k);
     return;
   }
-  const auto* own_diff = diff.target<std::int32_t (*)(Color, Color) noexcept>();
   // With the library's own function objects throughout, what the predicates read of the
   // neighbours (their number and the closest) can come from the cache, and no function object
   // can read the labels while lazy merges leave them behind.
-  own_all_ = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
+  const FastPaths::Layers* own_all = fast_.all_own();
   // The colours come from the cache that the merges keep; every neighbour is a live cluster
   // with pixels, since a label always names a cluster that lists the pixel.
   const Color color = colors_[k];
-  if (own_all_ && cache_.holds(k)) {
-    visit_from_cache(k, color);
+  if (own_all != nullptr && cache_.holds(k)) {
+    visit_from_cache(k, color, *own_all);
     return;
   }
   cache_.drop();
@@ -248,12 +251,12 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     boundary = collect_neighbours(k);
     set_visited(k, boundary);
   }
-  if (own_all_ && k != 0 &&
+  if (own_all != nullptr && k != 0 &&
       (scratch_neighbours_.size() >= kCacheFrom || area >= kCacheFromArea)) {
     cache_.build(k, scratch_neighbours_, colors_, color, boundary, clusters.size());
   }
   scratch_infos_.clear();
-  if (own_all_) {
+  if (fast_.own_diff()) {
     // The library's own difference, called directly instead of through the function object.
     for (ClusterIndex n : scratch_neighbours_) {
       scratch_infos_.push_back({n, color_diff(color, colors_[n])});
@@ -269,7 +272,7 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   const auto before = [](const NeighbourInfo& a, const NeighbourInfo& b) {
     return merges_before(a.diff, a.index, b.diff, b.index);
   };
-  if (own_predicates_) {
+  if (fast_.layers() != nullptr) {
     // The library's own predicates read no more of the list than its length and its first
     // entry, the closest neighbour: only that one is put in place.
     const auto closest = std::min_element(scratch_infos_.begin(), scratch_infos_.end(), before);
@@ -291,13 +294,12 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
     return;
   }
   const ClusterIndex target = scratch_infos_.front().index;
-  const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
-  const bool hollow_it = ask(hollow, k);
+  const auto [deepen_it, hollow_it] = ask_layers(k);
   visited_ = nullptr;
-  merge_visited(k, target, deepen_it, hollow_it, own_all_);
+  merge_visited(k, target, deepen_it, hollow_it, own_all != nullptr);
 }
 
-void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
+void BuilderImpl::visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own) {
   if (cache_.count() == 0) {
     finish_island(k);
     return;
@@ -305,10 +307,9 @@ void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
   const Cluster& c = clusters[k];
   set_visited(k, cache_.boundary());
   const NeighbourCache::Closest closest = cache_.closest(color, colors_);
-  const bool deepen_it =
-      merge_area_limit == kDeepenLimit &&
-      deepen.target<Deepen>()->decide(*this, c, cache_.count(), closest.diff);
-  const bool hollow_it = hollow.target<Hollow>()->decide(cache_.count());
+  const bool deepen_it = merge_area_limit == kDeepenLimit &&
+                         own.deepen.decide(*this, c, cache_.count(), closest.diff);
+  const bool hollow_it = own.hollow.decide(cache_.count());
   visited_ = nullptr;
   merge_visited(k, closest.index, deepen_it, hollow_it, true);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "huemesh/color.hpp"
@@ -18,6 +19,7 @@
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/color_clusters/index_bits.hpp"
 #include "huemesh/color_clusters/neighbour_cache.hpp"
+#include "huemesh/color_clusters/runner_functions.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -90,8 +92,45 @@ class Builder {
   LayerFn hollow_;
 };
 
+// The library's own function objects (runner_functions.hpp), recognised when the run starts
+// (FastPaths::of, in BuilderImpl::from) and never asked about again: each is held here as a copy
+// exactly when the function object of the same name is the library's own, and the builder calls
+// the copy directly instead of through the function object, and skips what no function object of
+// the library's reads. The function objects are never replaced during a run, so a copy cannot go
+// stale; the copies are values, which move with the builder (no pointer into a function object
+// is kept: a std::function may hold its target inside itself, and that moves too).
+class FastPaths {
+ public:
+  // The library's own deepen and hollow: they read of a neighbour list only its length and its
+  // closest entry.
+  struct Layers {
+    Deepen deepen;
+    Hollow hollow;
+  };
+
+  static FastPaths of(const SameColorFn& same, const ColorDiffFn& diff, const LayerFn& deepen,
+                      const LayerFn& hollow);
+
+  // The same-colour test, when it is the library's own; null otherwise.
+  const SameColor* same() const noexcept { return same_ ? &*same_ : nullptr; }
+  // Deepen and hollow, when both are the library's own; null otherwise.
+  const Layers* layers() const noexcept { return layers_ ? &*layers_ : nullptr; }
+  // The same, when the difference is the library's own too: then no function object can tell
+  // the order of a neighbour list, whether diff was called, or what the labels say, and the
+  // merging stage may list neighbours in any order, carry them over from visit to visit and
+  // relabel lazily. Null otherwise.
+  const Layers* all_own() const noexcept { return layers_ && own_diff_ ? &*layers_ : nullptr; }
+  // Whether the difference is the library's own (color_diff).
+  bool own_diff() const noexcept { return own_diff_; }
+
+ private:
+  std::optional<SameColor> same_;
+  std::optional<Layers> layers_;
+  bool own_diff_ = false;
+};
+
 // The running state. Changed only by tick (and the two merge operations it uses); the public
-// members may be read between ticks. The pixel pass is in color_clusters/builder.cpp, the
+// members may be read between ticks, and the function objects are never replaced during a run. The pixel pass is in color_clusters/builder.cpp, the
 // merging stage in builder_merge.cpp.
 class BuilderImpl {
  public:
@@ -169,7 +208,7 @@ class BuilderImpl {
   void run_groups(std::uint32_t groups);
   void visit_cluster(ClusterIndex k, std::size_t area);
   // The visit of k from the neighbours the cache holds for it.
-  void visit_from_cache(ClusterIndex k, Color color);
+  void visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own);
   // Notes k as the cluster being merged, with the number of its boundary pixels if counted.
   void set_visited(ClusterIndex k, std::optional<std::uint32_t> boundary);
   // A visited cluster with no neighbour.
@@ -210,8 +249,8 @@ class BuilderImpl {
   // The views into from's list, whose values now lie at new_base in to's list, become to's.
   void hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base, ClusterIndex to,
                          const std::uint32_t* new_base);
-  // f's answer for cluster k and the neighbour list of its visit.
-  bool ask(const LayerFn& f, ClusterIndex k) const;
+  // deepen's and hollow's answers for cluster k and the neighbour list of its visit.
+  std::pair<bool, bool> ask_layers(ClusterIndex k);
 
   // The histogram: counts by area; the areas of the entries before the cursor, in order; the
   // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
@@ -236,13 +275,8 @@ class BuilderImpl {
   std::vector<Color> colors_;
   // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
   IndexBits inner_;
-  // The deepen and hollow function objects are the library's own, which read of a neighbour
-  // list only its length and its closest entry.
-  bool own_predicates_ = false;
-  // And the difference is the library's own too, which nothing can observe being called.
-  bool own_all_ = false;
-  // Room for every cluster of the pixel pass was reserved when the run started.
-  bool room_counted_ = false;
+  // Chosen in from.
+  FastPaths fast_;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
   IndexBits listed_;
   // The cluster being merged while the function objects are asked about it; its perimeter,
