@@ -1,13 +1,13 @@
+// The builder's configuration, the start of a run, stage 1 (the pixel pass and its end) and
+// the moving of pixels between clusters, which both stages use; stage 2 is in builder_merge.cpp.
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/huge_pages.hpp"
-#include "side_scan.hpp"
 #include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
@@ -372,12 +372,12 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool ta
     // A large region merged into a smaller cluster (which is then visited next, and merged on
     // in turn): its pixels are relabelled once at the end of the tick, however often the
     // region moves on meanwhile.
-    forward(from, to);
+    labels_.forward(from, to, clusters.size());
   } else {
     for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
     // A cluster whose list holds pixels with old labels is settled now; the cluster they are
     // looked up by must lead on to `to`, which holds them from here.
-    if (!forward_.empty() && stale_.test(from)) forward(from, to);
+    if (labels_.holds_old_labels(from)) labels_.forward(from, to, clusters.size());
   }
   const std::size_t at = t.pixels.size();
   const std::uint32_t* before = t.pixels.data();
@@ -390,7 +390,7 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool ta
   } else {
     t.pixels.append(f.pixels);
   }
-  if (t.pixels.data() != before) rebase_viewers(to, before, t.pixels.data());
+  if (t.pixels.data() != before) views_.rebase(clusters, to, before, t.pixels.data());
   t.totals.merge(f.totals);
   t.rect.merge(f.rect);
   return at;
@@ -409,7 +409,7 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   const std::uint32_t* from_base = f.pixels.data();
   const std::size_t at = move_pixels(from, to, true, lazy);
   // The layers that viewed from's pixels now find them in to's list.
-  hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
+  views_.hand_over(clusters, from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
   f.pixels.release();
   f.rect = {};
@@ -420,9 +420,8 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
 }
 
 void BuilderImpl::refresh_color(ClusterIndex k) {
-  const ClusterList& list = clusters;
-  if (colors_.size() == list.size() && list[k].totals.count != 0) {
-    colors_[k] = list[k].color();
+  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
+    colors_[k] = clusters[k].color();
   }
 }
 
@@ -452,22 +451,18 @@ void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
 void BuilderImpl::prepare_stage_2() {
   // One walk over the (long, mostly empty) cluster list: residues set, the histogram counted
   // and the clusters that hold pixels noted for the queue below.
-  hist_count_.clear();
+  histogram_.clear();
   std::vector<ClusterIndex> held;
   for (std::size_t k = 0; k < clusters.size(); ++k) {
     if (!clusters.holds(k)) continue;  // blank: its residue is zero already
     Cluster& c = clusters.record_of(k);
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
-      ++*hist_count_.try_emplace(c.pixels.size()).first;
+      histogram_.count(c.pixels.size());
       held.push_back(static_cast<ClusterIndex>(k));
     }
   }
-  hist_done_.clear();
-  hist_pending_.clear();
-  hist_count_.for_each([this](std::uint32_t area, std::uint32_t) { hist_pending_.push_back(area); });
-  // Sorted ascending, the list is already a min-heap.
-  std::sort(hist_pending_.begin(), hist_pending_.end());
+  histogram_.close_counting();
 
   if (merge_area_limit == 0) {
     struct Keyed {
@@ -476,8 +471,7 @@ void BuilderImpl::prepare_stage_2() {
     };
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
-      const std::size_t n = clusters[k].pixels.size();
-      order.push_back({output_key(n, k), k});
+      order.push_back({output_key(clusters[k].pixels.size(), k), k});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
@@ -486,26 +480,10 @@ void BuilderImpl::prepare_stage_2() {
     return;
   }
 
-  // The clusters by (pixel count, index): counted into place with the histogram's counts.
-  queue_initial_areas_ = hist_pending_;
-  queue_initial_start_.assign(queue_initial_areas_.size() + 1, 0);
-  for (std::size_t r = 0; r < queue_initial_areas_.size(); ++r) {
-    queue_initial_start_[r + 1] = queue_initial_start_[r] + *hist_count_.find(queue_initial_areas_[r]);
-  }
-  std::vector<std::size_t> next(queue_initial_start_.begin(), queue_initial_start_.end() - 1);
-  queue_initial_.assign(queue_initial_start_.back(), 0);
-  queue_initial_pos_ = 0;
-  queue_grown_.clear();
+  queue_.start(held, clusters, histogram_.entries());
   colors_.assign(clusters.size(), {});
-  inner_.assign_clear(pixel_cluster.size());
-  for (const ClusterIndex k : held) {
-    const std::size_t n = clusters[k].pixels.size();
-    const auto r = static_cast<std::size_t>(
-        std::lower_bound(queue_initial_areas_.begin(), queue_initial_areas_.end(), n) -
-        queue_initial_areas_.begin());
-    queue_initial_[next[r]++] = k;
-    colors_[k] = clusters[k].color();
-  }
+  scratch_.inner.assign_clear(pixel_cluster.size());
+  for (const ClusterIndex k : held) colors_[k] = clusters[k].color();
   stage = Stage::Merging;
   cursor = 0;
 }
