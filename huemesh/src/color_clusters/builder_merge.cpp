@@ -26,6 +26,39 @@ constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max()
 constexpr std::size_t kCacheFrom = 256;
 constexpr std::size_t kCacheFromArea = 4096;
 
+// Lists of at most this many neighbours are sorted by insertion.
+constexpr std::size_t kInsertionSortUpTo = 32;
+
+bool closer(const NeighbourInfo& a, const NeighbourInfo& b) noexcept {
+  return merges_before(a.diff, a.index, b.diff, b.index);
+}
+
+// The three ways a visit orders its neighbour list, closest first. The list comes in ascending
+// index order (or, where nothing can tell, in any order), so the stable sort by key that the
+// merging order stands for is the sort by key and then index, which needs no buffer.
+
+// Only the closest neighbour put first, for the library's own deepen and hollow, which read no
+// more of the list than its length and its first entry.
+void put_closest_first(std::vector<NeighbourInfo>& list) {
+  const auto closest = std::min_element(list.begin(), list.end(), closer);
+  if (closest != list.end()) std::iter_swap(list.begin(), closest);
+}
+
+// The whole list in order, for function objects that may read all of it: a short list by
+// insertion, a longer one by std::sort.
+void sort_closest_first(std::vector<NeighbourInfo>& list) {
+  if (list.size() > kInsertionSortUpTo) {
+    std::sort(list.begin(), list.end(), closer);
+    return;
+  }
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const NeighbourInfo e = list[i];
+    std::size_t j = i;
+    for (; j > 0 && closer(e, list[j - 1]); --j) list[j] = list[j - 1];
+    list[j] = e;
+  }
+}
+
 }  // namespace
 
 // --- The area histogram ---
@@ -394,26 +427,10 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   } else {
     for (ClusterIndex n : neighbours) infos.push_back({n, diff(color, colors_[n])});
   }
-  // The closest first. The list comes in ascending index order, so the stable sort by key that
-  // this stands for is the sort by key and then index, which needs no buffer. Short lists take
-  // an insertion sort.
-  const auto before = [](const NeighbourInfo& a, const NeighbourInfo& b) {
-    return merges_before(a.diff, a.index, b.diff, b.index);
-  };
   if (fast_.layers() != nullptr) {
-    // The library's own predicates read no more of the list than its length and its first
-    // entry, the closest neighbour: only that one is put in place.
-    const auto closest = std::min_element(infos.begin(), infos.end(), before);
-    if (closest != infos.end()) std::iter_swap(infos.begin(), closest);
-  } else if (infos.size() <= 32) {
-    for (std::size_t i = 1; i < infos.size(); ++i) {
-      const NeighbourInfo e = infos[i];
-      std::size_t j = i;
-      for (; j > 0 && before(e, infos[j - 1]); --j) infos[j] = infos[j - 1];
-      infos[j] = e;
-    }
+    put_closest_first(infos);
   } else {
-    std::sort(infos.begin(), infos.end(), before);
+    sort_closest_first(infos);
   }
   if (infos.empty()) {
     finish_island(k);
