@@ -38,14 +38,12 @@ constexpr std::int32_t wrapping_abs(std::int32_t a) noexcept { return a < 0 ? wr
 // a * b and a + b, or the largest value where the true result would not fit: bounds computed
 // from sizes that may be huge, where a wrapped result would be a small, wrong bound.
 constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return a * b;
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a != 0 && b > max / a ? max : a * b;
 }
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                          : a + b;
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a > max - b ? max : a + b;
 }
 
 // A float converted to an integer type by truncation toward zero, saturating at the limits of
