@@ -480,7 +480,7 @@ void BuilderImpl::prepare_stage_2() {
     return;
   }
 
-  queue_.start(held, clusters, histogram_.entries());
+  queue_.start(held, clusters, histogram_);
   colors_.assign(clusters.size(), {});
   scratch_.inner.assign_clear(pixel_cluster.size());
   for (const ClusterIndex k : held) colors_[k] = clusters[k].color();

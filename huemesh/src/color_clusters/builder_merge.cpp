@@ -78,16 +78,21 @@ void AreaHistogram::close_counting() {
 std::vector<Area> AreaHistogram::entries() const {
   std::vector<Area> out;
   out.reserve(size());
-  std::vector<std::size_t> pending = pending_;
-  std::sort(pending.begin(), pending.end());
-  const auto count_of = [this](std::size_t area) {
-    const std::uint32_t* n = counts_.find(area);
-    if (n == nullptr) [[unlikely]] fatal_absent(kSource);
-    return *n;
-  };
   for (std::size_t area : passed_) out.push_back({area, count_of(area)});
-  for (std::size_t area : pending) out.push_back({area, count_of(area)});
+  for (std::size_t area : areas_from_cursor()) out.push_back({area, count_of(area)});
   return out;
+}
+
+std::vector<std::size_t> AreaHistogram::areas_from_cursor() const {
+  std::vector<std::size_t> areas = pending_;
+  std::sort(areas.begin(), areas.end());
+  return areas;
+}
+
+std::uint32_t AreaHistogram::count_of(std::size_t area) const {
+  const std::uint32_t* n = counts_.find(area);
+  if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+  return *n;
 }
 
 std::size_t AreaHistogram::at_cursor() const {
@@ -120,13 +125,12 @@ void AreaHistogram::enter(std::size_t area) {
 // --- The queue of the merging order ---
 
 void MergeQueue::start(std::span<const ClusterIndex> held, const ClusterList& clusters,
-                       const std::vector<Area>& entries) {
+                       const AreaHistogram& histogram) {
   // The clusters by (pixel count, index): counted into place with the histogram's counts.
-  initial_areas_.clear();
-  initial_start_.assign(entries.size() + 1, 0);
-  for (std::size_t r = 0; r < entries.size(); ++r) {
-    initial_areas_.push_back(entries[r].area);
-    initial_start_[r + 1] = initial_start_[r] + entries[r].count;
+  initial_areas_ = histogram.areas_from_cursor();
+  initial_start_.assign(initial_areas_.size() + 1, 0);
+  for (std::size_t r = 0; r < initial_areas_.size(); ++r) {
+    initial_start_[r + 1] = initial_start_[r] + histogram.count_of(initial_areas_[r]);
   }
   std::vector<std::size_t> next(initial_start_.begin(), initial_start_.end() - 1);
   initial_.assign(initial_start_.back(), 0);

@@ -148,6 +148,10 @@ class AreaHistogram {
   std::size_t size() const noexcept { return passed_.size() + pending_.size(); }
   // The entries, in order.
   std::vector<Area> entries() const;
+  // The areas of the entries from the cursor on, in order.
+  std::vector<std::size_t> areas_from_cursor() const;
+  // The count at area. Fatal: the absent-value error when no entry has that area.
+  std::uint32_t count_of(std::size_t area) const;
   // The area of the entry at the cursor. Fatal: the absent-value error when the cursor is past
   // the last entry.
   std::size_t at_cursor() const;
@@ -190,9 +194,9 @@ class MergeQueue {
   };
 
   // Queues every cluster that holds pixels (held, in ascending index order) at its pixel count;
-  // entries are the histogram's, which counts exactly these clusters.
+  // the histogram, just counted, counts exactly these clusters.
   void start(std::span<const ClusterIndex> held, const ClusterList& clusters,
-             const std::vector<Area>& entries);
+             const AreaHistogram& histogram);
   // Takes the entries queued at area, as the group of that area visits them.
   Group take_group(std::size_t area);
   // Forgets the grown entries at area, whose group has passed.
