@@ -480,10 +480,16 @@ void BuilderImpl::prepare_stage_2() {
     return;
   }
 
-  queue_.start(held, clusters, histogram_);
+  queue_.start(histogram_);
   colors_.assign(clusters.size(), {});
   scratch_.inner.assign_clear(pixel_cluster.size());
-  for (const ClusterIndex k : held) colors_[k] = clusters[k].color();
+  // One pass over the clusters' records for both, which lie scattered in memory.
+  for (const ClusterIndex k : held) {
+    const Cluster& c = clusters[k];
+    queue_.place(k, c.pixels.size());
+    colors_[k] = c.color();
+  }
+  queue_.close_placing();
   stage = Stage::Merging;
   cursor = 0;
 }

@@ -124,25 +124,17 @@ void AreaHistogram::enter(std::size_t area) {
 
 // --- The queue of the merging order ---
 
-void MergeQueue::start(std::span<const ClusterIndex> held, const ClusterList& clusters,
-                       const AreaHistogram& histogram) {
+void MergeQueue::start(const AreaHistogram& histogram) {
   // The clusters by (pixel count, index): counted into place with the histogram's counts.
   initial_areas_ = histogram.areas_from_cursor();
   initial_start_.assign(initial_areas_.size() + 1, 0);
   for (std::size_t r = 0; r < initial_areas_.size(); ++r) {
     initial_start_[r + 1] = initial_start_[r] + histogram.count_of(initial_areas_[r]);
   }
-  std::vector<std::size_t> next(initial_start_.begin(), initial_start_.end() - 1);
+  next_.assign(initial_start_.begin(), initial_start_.end() - 1);
   initial_.assign(initial_start_.back(), 0);
   initial_pos_ = 0;
   grown_.clear();
-  for (const ClusterIndex k : held) {
-    const std::size_t n = clusters[k].pixels.size();
-    const auto r = static_cast<std::size_t>(
-        std::lower_bound(initial_areas_.begin(), initial_areas_.end(), n) -
-        initial_areas_.begin());
-    initial_[next[r]++] = k;
-  }
 }
 
 MergeQueue::Group MergeQueue::take_group(std::size_t area) {
@@ -163,18 +155,6 @@ MergeQueue::Group MergeQueue::take_group(std::size_t area) {
     std::sort(order.begin(), order.end());
   }
   return group;
-}
-
-bool MergeQueue::Group::next(ClusterIndex& k) noexcept {
-  if (i_ < initial_.size() && (g_ == grown_.size() || initial_[i_] < grown_[g_])) {
-    k = initial_[i_++];
-    return true;
-  }
-  if (g_ < grown_.size()) {
-    k = grown_[g_++];
-    return true;
-  }
-  return false;
 }
 
 // --- The visited cluster ---

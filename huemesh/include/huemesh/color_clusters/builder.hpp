@@ -3,6 +3,7 @@
 // colour, then hierarchical merging of small clusters into their closest neighbours, area group
 // by area group, smallest first. Each tick does a bounded slice of the work.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -182,7 +183,17 @@ class MergeQueue {
   class Group {
    public:
     // The next cluster to judge; false when there is none left.
-    bool next(ClusterIndex& k) noexcept;
+    bool next(ClusterIndex& k) noexcept {
+      if (i_ < initial_.size() && (g_ == grown_.size() || initial_[i_] < grown_[g_])) {
+        k = initial_[i_++];
+        return true;
+      }
+      if (g_ < grown_.size()) {
+        k = grown_[g_++];
+        return true;
+      }
+      return false;
+    }
 
    private:
     friend class MergeQueue;
@@ -193,10 +204,16 @@ class MergeQueue {
     std::size_t g_ = 0;
   };
 
-  // Queues every cluster that holds pixels (held, in ascending index order) at its pixel count;
-  // the histogram, just counted, counts exactly these clusters.
-  void start(std::span<const ClusterIndex> held, const ClusterList& clusters,
-             const AreaHistogram& histogram);
+  // Makes room for the clusters that the histogram, just counted, counts: each of them is then
+  // placed at its pixel count (place), in ascending index order, and the placing closed.
+  void start(const AreaHistogram& histogram);
+  void place(ClusterIndex k, std::size_t area) {
+    const auto r = static_cast<std::size_t>(
+        std::lower_bound(initial_areas_.begin(), initial_areas_.end(), area) -
+        initial_areas_.begin());
+    initial_[next_[r]++] = k;
+  }
+  void close_placing() { std::vector<std::size_t>().swap(next_); }
   // Takes the entries queued at area, as the group of that area visits them.
   Group take_group(std::size_t area);
   // Forgets the grown entries at area, whose group has passed.
@@ -208,11 +225,13 @@ class MergeQueue {
 
  private:
   // The clusters by (pixel count, index); the distinct counts ascending and where each count's
-  // run starts (one more entry at the end); the first count not yet passed.
+  // run starts (one more entry at the end); the first count not yet passed; while placing,
+  // where the next cluster of each count goes.
   std::vector<ClusterIndex> initial_;
   std::vector<std::size_t> initial_areas_;
   std::vector<std::size_t> initial_start_;
   std::size_t initial_pos_ = 0;
+  std::vector<std::size_t> next_;
   AreaTable<PixelList> grown_;
 };
 
