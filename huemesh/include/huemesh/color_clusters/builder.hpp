@@ -151,15 +151,15 @@ class AreaHistogram {
   std::vector<Area> entries() const;
   // The areas of the entries from the cursor on, in order.
   std::vector<std::size_t> areas_from_cursor() const;
-  // The count at area. Fatal: the absent-value error when no entry has that area.
+  // The count at area, to read or to change. Fatal: the absent-value error when no entry has
+  // that area.
   std::uint32_t count_of(std::size_t area) const;
+  std::uint32_t& count_at(std::size_t area);
   // The area of the entry at the cursor. Fatal: the absent-value error when the cursor is past
   // the last entry.
   std::size_t at_cursor() const;
   // Moves the cursor on past the entry at it.
   void pass_cursor();
-  // The count at area. Fatal: the absent-value error when no entry has that area.
-  std::uint32_t& count_at(std::size_t area);
   // One more cluster counted at area, a new entry if none has it yet.
   void enter(std::size_t area);
 
