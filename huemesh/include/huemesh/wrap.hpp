@@ -1,7 +1,8 @@
 #pragma once
-// Two's-complement arithmetic without undefined behaviour: where 32- or 64-bit arithmetic is
-// meant to wrap, it goes through unsigned arithmetic here. Conversions from floats saturate at
-// the target's limits and turn not-a-number into 0.
+// Integer arithmetic without undefined behaviour or silent wrapping. Where 32- or 64-bit arithmetic
+// is meant to wrap (two's complement), it goes through unsigned arithmetic here; where it must
+// not, it saturates at the limits instead: unsigned products and sums, and conversions from
+// floats, which also turn not-a-number into 0.
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,17 @@ constexpr std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 
 // |a| of a signed 32-bit value, wrapping: |-2^31| stays -2^31.
 constexpr std::int32_t wrapping_abs(std::int32_t a) noexcept { return a < 0 ? wrapping_neg(a) : a; }
+
+// a * b and a + b, or the largest value where the true result would not fit: bounds computed
+// from sizes that may be huge, where a wrapped result would be a small, wrong bound.
+constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a != 0 && b > max / a ? max : a * b;
+}
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a > max - b ? max : a + b;
+}
 
 // A float converted to an integer type by truncation toward zero, saturating at the limits of
 // the type; not-a-number gives 0.

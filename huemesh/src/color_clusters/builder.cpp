@@ -1,13 +1,14 @@
+// The builder's configuration, the start of a run, stage 1 (the pixel pass and its end) and
+// the moving of pixels between clusters, which both stages use; stage 2 is in builder_merge.cpp.
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/huge_pages.hpp"
-#include "side_scan.hpp"
+#include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -186,7 +187,7 @@ class PixelPass {
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
     if (target < b_.clusters.size()) {
-      if (b_.clusters.holds(target)) reset_slot(b_.clusters[target]);
+      if (b_.clusters.holds(target)) reset_slot(b_.clusters.record_of(target));
     } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
@@ -196,7 +197,7 @@ class PixelPass {
   }
 
   void add_to(ClusterIndex k, std::size_t i, Color c, std::uint32_t x, std::uint32_t y) {
-    b_.clusters[k].add(static_cast<std::uint32_t>(i), c, static_cast<std::int32_t>(x),
+    b_.clusters.record_of(k).add(static_cast<std::uint32_t>(i), c, static_cast<std::int32_t>(x),
                        static_cast<std::int32_t>(y));
   }
 
@@ -309,14 +310,28 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   b.height = static_cast<std::uint32_t>(image.height);
   b.connect_diagonal = builder.connect_diagonal;
   b.discard_key_pixels = builder.discard_key_pixels;
+  b.fast_ = FastPaths::of(b.same, b.diff, b.deepen, b.hollow);
   // With the library's own colour test (which has no effects to observe) the room for every
   // cluster is counted first; any other test is asked only by the pass itself, and the list
-  // then grows as the pass goes.
-  if (const SameColor* own = b.same.target<SameColor>(); own != nullptr && b.width != 0) {
+  // then grows as the pass goes. (A width of 0 with pixels fails at the first pixel visited.)
+  if (const SameColor* own = b.fast_.same(); own != nullptr && b.width != 0) {
     b.clusters.reserve(1 + count_new_clusters(b, *own));
-    b.room_counted_ = true;
   }
   return b;
+}
+
+FastPaths FastPaths::of(const SameColorFn& same, const ColorDiffFn& diff, const LayerFn& deepen,
+                        const LayerFn& hollow) {
+  FastPaths fast;
+  if (const SameColor* own = same.target<SameColor>()) fast.same_ = *own;
+  const Deepen* own_deepen = deepen.target<Deepen>();
+  const Hollow* own_hollow = hollow.target<Hollow>();
+  if (own_deepen != nullptr && own_hollow != nullptr) {
+    fast.layers_ = Layers{*own_deepen, *own_hollow};
+  }
+  const auto* own_diff = diff.target<std::int32_t (*)(Color, Color) noexcept>();
+  fast.own_diff_ = own_diff != nullptr && *own_diff == &color_diff;
+  return fast;
 }
 
 bool BuilderImpl::tick() {
@@ -349,20 +364,20 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
 }
 
 std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
-  Cluster& f = clusters[from];
-  Cluster& t = clusters[to];
+  Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
   // Never cluster 0: label 0 also marks discarded key pixels, which no cluster holds, and a
   // forwarded 0 would hand them to `to` as well.
   if (lazy && from != 0 && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
     // A large region merged into a smaller cluster (which is then visited next, and merged on
     // in turn): its pixels are relabelled once at the end of the tick, however often the
     // region moves on meanwhile.
-    forward(from, to);
+    labels_.forward(from, to, clusters.size());
   } else {
     for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
     // A cluster whose list holds pixels with old labels is settled now; the cluster they are
     // looked up by must lead on to `to`, which holds them from here.
-    if (!forward_.empty() && stale_.test(from)) forward(from, to);
+    if (labels_.holds_old_labels(from)) labels_.forward(from, to, clusters.size());
   }
   const std::size_t at = t.pixels.size();
   const std::uint32_t* before = t.pixels.data();
@@ -375,75 +390,10 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool ta
   } else {
     t.pixels.append(f.pixels);
   }
-  if (t.pixels.data() != before) rebase_viewers(to, before, t.pixels.data());
+  if (t.pixels.data() != before) views_.rebase(clusters, to, before, t.pixels.data());
   t.totals.merge(f.totals);
   t.rect.merge(f.rect);
   return at;
-}
-
-void BuilderImpl::rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
-                                 const std::uint32_t* new_base) {
-  if (viewers_.empty()) return;  // no layer yet: the whole pixel pass
-  const auto it = viewers_.find(owner);
-  if (it == viewers_.end()) return;
-  for (const ClusterIndex v : it->second) {
-    PixelList& list = clusters[v].pixels;
-    if (list.is_view()) list.rebase(old_base, new_base);
-  }
-}
-
-void BuilderImpl::hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base,
-                                    ClusterIndex to, const std::uint32_t* new_base) {
-  if (viewers_.empty()) return;
-  const auto it = viewers_.find(from);
-  if (it == viewers_.end()) return;
-  if (old_base != new_base) rebase_viewers(from, old_base, new_base);
-  std::vector<ClusterIndex> moved = std::move(it->second);
-  viewers_.erase(it);
-  std::vector<ClusterIndex>& kept = viewers_[to];
-  if (kept.size() < moved.size()) kept.swap(moved);  // the shorter list is the one copied
-  kept.insert(kept.end(), moved.begin(), moved.end());
-}
-
-void BuilderImpl::forward(ClusterIndex from, ClusterIndex to) {
-  forwarded_bits_.cover(clusters.size());
-  stale_.cover(clusters.size());
-  forwarded_bits_.set(from);
-  forward_[from] = to;
-  stale_.set(to);
-  stale_roots_.push_back(to);
-}
-
-ClusterIndex BuilderImpl::resolve(ClusterIndex label) {
-  if (!forwarded(label)) return label;
-  ClusterIndex root = label;
-  while (forwarded(root)) root = forward_.find(root)->second;
-  // Every cluster on the way now points at the root directly.
-  while (label != root) {
-    ClusterIndex& next = forward_.find(label)->second;
-    label = next;
-    next = root;
-  }
-  return root;
-}
-
-void BuilderImpl::settle_labels() {
-  if (stale_roots_.empty()) return;
-  // Every cluster that was marked as holding old labels was merged on through forward(), so
-  // each resolves to a live cluster, whose list holds them.
-  for (ClusterIndex& r : stale_roots_) {
-    stale_.clear_word(r);
-    r = resolve(r);
-  }
-  sort_unique(stale_roots_);
-  for (const ClusterIndex r : stale_roots_) {
-    for (std::uint32_t p : std::as_const(clusters)[r].pixels) {
-      checked_at(pixel_cluster, p, kSource) = r;
-    }
-  }
-  for (const auto& [from, to] : forward_) forwarded_bits_.clear_word(from);
-  forward_.clear();
-  stale_roots_.clear();
 }
 
 void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
@@ -455,11 +405,11 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
   check(from != to, "from != to", kSource);
-  Cluster& f = clusters[from];
+  Cluster& f = clusters.record_of(from);
   const std::uint32_t* from_base = f.pixels.data();
   const std::size_t at = move_pixels(from, to, true, lazy);
   // The layers that viewed from's pixels now find them in to's list.
-  hand_over_viewers(from, from_base, to, clusters[to].pixels.data() + at);
+  views_.hand_over(clusters, from, from_base, to, clusters[to].pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
   f.pixels.release();
   f.rect = {};
@@ -470,70 +420,9 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
 }
 
 void BuilderImpl::refresh_color(ClusterIndex k) {
-  const ClusterList& list = clusters;
-  if (colors_.size() == list.size() && list[k].totals.count != 0) {
-    colors_[k] = list[k].color();
+  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
+    colors_[k] = clusters[k].color();
   }
-}
-
-void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
-                                     bool hollow_it) {
-  cache_.drop();
-  merge_into(from, to, deepen_it, hollow_it, false);
-}
-
-void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
-                             bool lazy) {
-  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
-  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
-  if (!deepen_it) {
-    clusters[to].residue_totals.merge(clusters[from].residue_totals);
-    combine(from, to, lazy);
-    return;
-  }
-  check(from != to, "from != to", kSource);
-  // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
-  Cluster& f = clusters[from];
-  Cluster& t = clusters[to];
-  const std::uint32_t* from_base = f.pixels.data();
-  const std::size_t n = f.pixels.size();
-  // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
-  // keeps a view of them there instead of a copy (when both lists lie on the heap). Layers
-  // merged into one another nest, and copies of copies would hold a pixel once for every
-  // layer around it.
-  const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
-  const std::size_t at = move_pixels(from, to, viewed, lazy);
-  if (viewed) {
-    const std::uint32_t* kept = t.pixels.data() + at;
-    hand_over_viewers(from, from_base, to, kept);
-    f.pixels.release();
-    f.pixels = PixelList::view_of(kept, n);
-    viewers_[to].push_back(from);
-  } else {
-    f.pixels.shrink_to_fit();
-  }
-  if (hollow_it) {
-    t.hollow_pixels.append(f.pixels);
-    t.hollow_count += 1;
-  }
-  f.absorbed_by = to;
-  t.merge_depth += 1;
-  refresh_color(to);
-}
-
-std::vector<Area> BuilderImpl::areas() const {
-  std::vector<Area> out;
-  out.reserve(areas_len());
-  std::vector<std::size_t> pending = hist_pending_;
-  std::sort(pending.begin(), pending.end());
-  const auto count_at = [this](std::size_t area) {
-    const std::uint32_t* n = hist_count_.find(area);
-    if (n == nullptr) [[unlikely]] fatal_absent(kSource);
-    return *n;
-  };
-  for (std::size_t area : hist_done_) out.push_back({area, count_at(area)});
-  for (std::size_t area : pending) out.push_back({area, count_at(area)});
-  return out;
 }
 
 void BuilderImpl::stage_1() {
@@ -550,9 +439,10 @@ void BuilderImpl::stage_1() {
 }
 
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
-  // The library's own predicate is called directly, so that it is inlined into the pass.
-  if (const SameColor* own = same.target<SameColor>()) {
-    PixelPass<SameColor>(*this, *own, !room_counted_).run(begin, stop);
+  // The library's own predicate is called directly, so that it is inlined into the pass; the
+  // room for the pass's clusters was counted when the run started.
+  if (const SameColor* own = fast_.same()) {
+    PixelPass<SameColor>(*this, *own, false).run(begin, stop);
   } else {
     PixelPass<SameColorFn>(*this, same, true).run(begin, stop);
   }
@@ -561,22 +451,18 @@ void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
 void BuilderImpl::prepare_stage_2() {
   // One walk over the (long, mostly empty) cluster list: residues set, the histogram counted
   // and the clusters that hold pixels noted for the queue below.
-  hist_count_.clear();
+  histogram_.clear();
   std::vector<ClusterIndex> held;
   for (std::size_t k = 0; k < clusters.size(); ++k) {
     if (!clusters.holds(k)) continue;  // blank: its residue is zero already
-    Cluster& c = clusters[k];
+    Cluster& c = clusters.record_of(k);
     c.residue_totals = c.totals;
     if (!c.pixels.empty()) {
-      ++*hist_count_.try_emplace(c.pixels.size()).first;
+      histogram_.count(c.pixels.size());
       held.push_back(static_cast<ClusterIndex>(k));
     }
   }
-  hist_done_.clear();
-  hist_pending_.clear();
-  hist_count_.for_each([this](std::uint32_t area, std::uint32_t) { hist_pending_.push_back(area); });
-  // Sorted ascending, the list is already a min-heap.
-  std::sort(hist_pending_.begin(), hist_pending_.end());
+  histogram_.close_counting();
 
   if (merge_area_limit == 0) {
     struct Keyed {
@@ -585,8 +471,7 @@ void BuilderImpl::prepare_stage_2() {
     };
     std::vector<Keyed> order;
     for (const ClusterIndex k : held) {
-      const std::size_t n = std::as_const(clusters)[k].pixels.size();
-      order.push_back({static_cast<std::uint64_t>(n) * 65535u + k, k});
+      order.push_back({output_key(clusters[k].pixels.size(), k), k});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
@@ -595,26 +480,16 @@ void BuilderImpl::prepare_stage_2() {
     return;
   }
 
-  // The clusters by (pixel count, index): counted into place with the histogram's counts.
-  queue_initial_areas_ = hist_pending_;
-  queue_initial_start_.assign(queue_initial_areas_.size() + 1, 0);
-  for (std::size_t r = 0; r < queue_initial_areas_.size(); ++r) {
-    queue_initial_start_[r + 1] = queue_initial_start_[r] + *hist_count_.find(queue_initial_areas_[r]);
-  }
-  std::vector<std::size_t> next(queue_initial_start_.begin(), queue_initial_start_.end() - 1);
-  queue_initial_.assign(queue_initial_start_.back(), 0);
-  queue_initial_pos_ = 0;
-  queue_grown_.clear();
+  queue_.start(histogram_);
   colors_.assign(clusters.size(), {});
-  inner_.assign_clear(pixel_cluster.size());
+  scratch_.inner.assign_clear(pixel_cluster.size());
+  // One pass over the clusters' records for both, which lie scattered in memory.
   for (const ClusterIndex k : held) {
-    const std::size_t n = clusters[k].pixels.size();
-    const auto r = static_cast<std::size_t>(
-        std::lower_bound(queue_initial_areas_.begin(), queue_initial_areas_.end(), n) -
-        queue_initial_areas_.begin());
-    queue_initial_[next[r]++] = k;
-    colors_[k] = clusters[k].color();
+    const Cluster& c = clusters[k];
+    queue_.place(k, c.pixels.size());
+    colors_[k] = c.color();
   }
+  queue_.close_placing();
   stage = Stage::Merging;
   cursor = 0;
 }

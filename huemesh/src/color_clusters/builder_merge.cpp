@@ -1,4 +1,6 @@
-// Stage 2 of the builder: hierarchical merging, area group by area group.
+// Stage 2 of the builder: hierarchical merging, area group by area group, and the parts it keeps
+// (builder.hpp): the area histogram, the queue of the merging order, the visited cluster, the
+// lazy labels and the layer views.
 #include "huemesh/color_clusters/builder.hpp"
 
 #include <algorithm>
@@ -7,9 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "huemesh/color_clusters/runner.hpp"
 #include "huemesh/fatal.hpp"
 #include "side_scan.hpp"
+#include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
 namespace {
@@ -24,48 +26,234 @@ constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max()
 constexpr std::size_t kCacheFrom = 256;
 constexpr std::size_t kCacheFromArea = 4096;
 
+// Lists of at most this many neighbours are sorted by insertion.
+constexpr std::size_t kInsertionSortUpTo = 32;
+
+bool closer(const NeighbourInfo& a, const NeighbourInfo& b) noexcept {
+  return merges_before(a.diff, a.index, b.diff, b.index);
+}
+
+// The three ways a visit orders its neighbour list, closest first. The list comes in ascending
+// index order (or, where nothing can tell, in any order), so the stable sort by key that the
+// merging order stands for is the sort by key and then index, which needs no buffer.
+
+// Only the closest neighbour put first, for the library's own deepen and hollow, which read no
+// more of the list than its length and its first entry.
+void put_closest_first(std::vector<NeighbourInfo>& list) {
+  const auto closest = std::min_element(list.begin(), list.end(), closer);
+  if (closest != list.end()) std::iter_swap(list.begin(), closest);
+}
+
+// The whole list in order, for function objects that may read all of it: a short list by
+// insertion, a longer one by std::sort.
+void sort_closest_first(std::vector<NeighbourInfo>& list) {
+  if (list.size() > kInsertionSortUpTo) {
+    std::sort(list.begin(), list.end(), closer);
+    return;
+  }
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const NeighbourInfo e = list[i];
+    std::size_t j = i;
+    for (; j > 0 && closer(e, list[j - 1]); --j) list[j] = list[j - 1];
+    list[j] = e;
+  }
+}
+
 }  // namespace
 
-std::uint32_t& BuilderImpl::histogram_count(std::size_t area) {
-  std::uint32_t* n = hist_count_.find(area);
+// --- The area histogram ---
+
+void AreaHistogram::clear() {
+  counts_.clear();
+  passed_.clear();
+  pending_.clear();
+}
+
+void AreaHistogram::close_counting() {
+  counts_.for_each([this](std::uint32_t area, std::uint32_t) { pending_.push_back(area); });
+  // Sorted ascending, the list is already a min-heap.
+  std::sort(pending_.begin(), pending_.end());
+}
+
+std::vector<Area> AreaHistogram::entries() const {
+  std::vector<Area> out;
+  out.reserve(size());
+  for (std::size_t area : passed_) out.push_back({area, count_of(area)});
+  for (std::size_t area : areas_from_cursor()) out.push_back({area, count_of(area)});
+  return out;
+}
+
+std::vector<std::size_t> AreaHistogram::areas_from_cursor() const {
+  std::vector<std::size_t> areas = pending_;
+  std::sort(areas.begin(), areas.end());
+  return areas;
+}
+
+std::uint32_t AreaHistogram::count_of(std::size_t area) const {
+  const std::uint32_t* n = counts_.find(area);
   if (n == nullptr) [[unlikely]] fatal_absent(kSource);
   return *n;
 }
 
-void BuilderImpl::histogram_enter(std::size_t area) {
-  const auto [n, inserted] = hist_count_.try_emplace(area);
+std::size_t AreaHistogram::at_cursor() const {
+  if (pending_.empty()) [[unlikely]] fatal_absent(kSource);
+  return pending_.front();
+}
+
+void AreaHistogram::pass_cursor() {
+  const std::size_t area = at_cursor();
+  std::pop_heap(pending_.begin(), pending_.end(), std::greater<>{});
+  pending_.pop_back();
+  passed_.push_back(area);
+}
+
+std::uint32_t& AreaHistogram::count_at(std::size_t area) {
+  std::uint32_t* n = counts_.find(area);
+  if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+  return *n;
+}
+
+void AreaHistogram::enter(std::size_t area) {
+  const auto [n, inserted] = counts_.try_emplace(area);
   *n += 1;
   if (inserted) {
-    hist_pending_.push_back(area);
-    std::push_heap(hist_pending_.begin(), hist_pending_.end(), std::greater<>{});
+    pending_.push_back(area);
+    std::push_heap(pending_.begin(), pending_.end(), std::greater<>{});
   }
 }
+
+// --- The queue of the merging order ---
+
+void MergeQueue::start(const AreaHistogram& histogram) {
+  // The clusters by (pixel count, index): counted into place with the histogram's counts.
+  initial_areas_ = histogram.areas_from_cursor();
+  initial_start_.assign(initial_areas_.size() + 1, 0);
+  for (std::size_t r = 0; r < initial_areas_.size(); ++r) {
+    initial_start_[r + 1] = initial_start_[r] + histogram.count_of(initial_areas_[r]);
+  }
+  next_.assign(initial_start_.begin(), initial_start_.end() - 1);
+  initial_.assign(initial_start_.back(), 0);
+  initial_pos_ = 0;
+  grown_.clear();
+}
+
+MergeQueue::Group MergeQueue::take_group(std::size_t area) {
+  // Groups come in ascending order of area: the initial entries of smaller areas are passed.
+  while (initial_pos_ < initial_areas_.size() && initial_areas_[initial_pos_] < area) {
+    ++initial_pos_;
+  }
+  Group group;
+  if (initial_pos_ < initial_areas_.size() && initial_areas_[initial_pos_] == area) {
+    const std::size_t begin = initial_start_[initial_pos_];
+    group.initial_ = std::span<const ClusterIndex>(initial_).subspan(
+        begin, initial_start_[initial_pos_ + 1] - begin);
+  }
+  if (PixelList* queued = grown_.find(area)) {
+    group.grown_ = std::move(*queued);
+    grown_.erase(area);
+    const std::span<std::uint32_t> order = group.grown_.values_to_change();
+    std::sort(order.begin(), order.end());
+  }
+  return group;
+}
+
+// --- The visited cluster ---
+
+void VisitedCluster::set(const Cluster& cluster, std::optional<std::uint32_t> boundary) noexcept {
+  cluster_ = &cluster;
+  hollow_ = !cluster.hollow_pixels.empty();
+  // The boundary pixels of the pixel set are the perimeter of its image while no hole is cut.
+  perimeter_ = hollow_ ? std::nullopt : boundary;
+}
+
+// --- The lazy labels ---
+
+void LazyLabels::forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count) {
+  forwarded_bits_.cover(cluster_count);
+  stale_.cover(cluster_count);
+  forwarded_bits_.set(from);
+  forward_[from] = to;
+  stale_.set(to);
+  stale_roots_.push_back(to);
+}
+
+ClusterIndex LazyLabels::resolve_forwarded(ClusterIndex label) {
+  ClusterIndex root = label;
+  while (forwarded(root)) root = forward_.find(root)->second;
+  // Every cluster on the way now points at the root directly.
+  while (label != root) {
+    ClusterIndex& next = forward_.find(label)->second;
+    label = next;
+    next = root;
+  }
+  return root;
+}
+
+void LazyLabels::settle(const ClusterList& clusters, std::vector<ClusterIndex>& pixel_cluster) {
+  if (stale_roots_.empty()) return;
+  // Every cluster that was marked as holding old labels was merged on through forward(), so
+  // each resolves to a live cluster, whose list holds them.
+  for (ClusterIndex& r : stale_roots_) {
+    stale_.clear_word(r);
+    r = resolve(r);
+  }
+  sort_unique(stale_roots_);
+  for (const ClusterIndex r : stale_roots_) {
+    for (std::uint32_t p : clusters[r].pixels) checked_at(pixel_cluster, p, kSource) = r;
+  }
+  for (const auto& [from, to] : forward_) forwarded_bits_.clear_word(from);
+  forward_.clear();
+  stale_roots_.clear();
+}
+
+// --- The layer views ---
+
+void LayerViews::rebase_recorded(ClusterList& clusters, ClusterIndex owner,
+                                 const std::uint32_t* old_base, const std::uint32_t* new_base) {
+  const auto it = viewers_.find(owner);
+  if (it == viewers_.end()) return;
+  for (const ClusterIndex v : it->second) {
+    PixelList& list = clusters.record_of(v).pixels;
+    if (list.is_view()) list.rebase(old_base, new_base);
+  }
+}
+
+void LayerViews::hand_over_recorded(ClusterList& clusters, ClusterIndex from,
+                                    const std::uint32_t* old_base, ClusterIndex to,
+                                    const std::uint32_t* new_base) {
+  const auto it = viewers_.find(from);
+  if (it == viewers_.end()) return;
+  if (old_base != new_base) rebase_recorded(clusters, from, old_base, new_base);
+  std::vector<ClusterIndex> moved = std::move(it->second);
+  viewers_.erase(it);
+  std::vector<ClusterIndex>& kept = viewers_[to];
+  if (kept.size() < moved.size()) kept.swap(moved);  // the shorter list is the one copied
+  kept.insert(kept.end(), moved.begin(), moved.end());
+}
+
+// --- The merging stage ---
 
 void BuilderImpl::stage_2() {
   // Later ticks take more groups: the histogram's tail holds few, large clusters.
   const std::uint32_t groups = std::max<std::uint32_t>(cursor / 16, 1);
   run_groups(groups);
   // Between ticks every label names its cluster.
-  settle_labels();
+  labels_.settle(clusters, pixel_cluster);
 }
 
 void BuilderImpl::run_groups(std::uint32_t groups) {
   for (std::uint32_t g = 0; g < groups; ++g) {
-    if (areas_len() == 0) {
+    if (histogram_.size() == 0) {
       stage = Stage::Finished;
       cursor = 0;
       return;
     }
-    // Entries are inserted only beyond the cursor, so the smallest pending area is the entry at
-    // the cursor.
-    const std::size_t area = hist_pending_.front();
-    if (histogram_count(area) != 0) visit_group(area);
-    queue_grown_.erase(area);  // stale when the group was skipped
-    std::pop_heap(hist_pending_.begin(), hist_pending_.end(), std::greater<>{});
-    hist_pending_.pop_back();
-    hist_done_.push_back(area);
+    const std::size_t area = histogram_.at_cursor();
+    if (histogram_.count_at(area) != 0) visit_group(area);
+    queue_.drop(area);  // stale when the group was skipped
+    histogram_.pass_cursor();
     cursor += 1;
-    if (cursor == areas_len()) {
+    if (cursor == histogram_.size()) {
       stage = Stage::Finished;
       cursor = 0;
       return;
@@ -75,94 +263,62 @@ void BuilderImpl::run_groups(std::uint32_t groups) {
 
 void BuilderImpl::visit_group(std::size_t area) {
   // The clusters with `area` pixels, in index order, each judged by its pixel count when its
-  // turn comes. A cluster can only have `area` pixels by being queued at it: it started there,
-  // or a merge made it grow to it. Merges in this group make their targets larger than `area`,
-  // so no cluster joins the group while it runs; entries queued at smaller areas are stale.
-  while (queue_initial_pos_ < queue_initial_areas_.size() &&
-         queue_initial_areas_[queue_initial_pos_] < area) {
-    ++queue_initial_pos_;
-  }
-  std::size_t i = 0;
-  std::size_t i_end = 0;
-  if (queue_initial_pos_ < queue_initial_areas_.size() &&
-      queue_initial_areas_[queue_initial_pos_] == area) {
-    i = queue_initial_start_[queue_initial_pos_];
-    i_end = queue_initial_start_[queue_initial_pos_ + 1];
-  }
-  PixelList grown;
-  if (PixelList* queued = queue_grown_.find(area)) {
-    grown = std::move(*queued);
-    queue_grown_.erase(area);
-    std::sort(grown.begin(), grown.end());
-  }
-  std::size_t g = 0;
-  for (;;) {
-    ClusterIndex k;
-    if (i < i_end && (g == grown.size() || queue_initial_[i] < grown[g])) {
-      k = queue_initial_[i++];
-    } else if (g < grown.size()) {
-      k = grown[g++];
-    } else {
-      return;
-    }
-    if (std::as_const(clusters)[k].pixels.size() == area) visit_cluster(k, area);
+  // turn comes.
+  MergeQueue::Group group = queue_.take_group(area);
+  ClusterIndex k = 0;
+  while (group.next(k)) {
+    if (clusters[k].pixels.size() == area) visit_cluster(k, area);
   }
 }
 
 std::uint32_t BuilderImpl::collect_neighbours(ClusterIndex k) {
-  return forward_.empty() ? scan_neighbours<false>(k) : scan_neighbours<true>(k);
+  return labels_.empty() ? scan_neighbours<false>(k) : scan_neighbours<true>(k);
 }
 
 template <bool Resolve>
 std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
-  // Cluster::neighbours_into over the pixels not known to be inner. A pixel of a live cluster
-  // (not 0) whose four neighbours all carry its label names no neighbour, and never will: a
-  // live cluster's pixels are exactly those labelled with its index, so merges relabel the
-  // pixel and its neighbours together. Once found, such a pixel is skipped by every later visit
-  // of whatever cluster holds it, so the pixels of a region are not read again and again as it
-  // grows by merging. A pixel on the picture's edge is never inner, which makes every pixel the
-  // scan looks at and finds not inner a boundary pixel of the cluster: their number is its
-  // perimeter when it has no hollow pixels.
-  std::vector<ClusterIndex>& out = scratch_neighbours_;
+  // Cluster::neighbours_into over the pixels not known to be inner (scratch_.inner). Every pixel
+  // the scan looks at and finds not inner is a boundary pixel of the cluster: their number is
+  // its perimeter when it has no hollow pixels.
+  std::vector<ClusterIndex>& out = scratch_.neighbours;
   out.clear();
   const Cluster& c = clusters[k];
   const SideScan scan(pixel_cluster, width, height, kSource);
   // Each neighbour is listed once, when first met: a bit per cluster says it is listed already,
   // and the bits are cleared again from the list, so only the distinct neighbours are sorted.
-  listed_.cover(clusters.size());
+  scratch_.listed.cover(clusters.size());
   ClusterIndex last = 0;
   std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
     scan.check_pixel(p);
-    if (inner_.test(p)) continue;
+    if (scratch_.inner.test(p)) continue;
     bool foreign = false;
     const int sides = scan.for_each_side(p, [&](ClusterIndex label) {
-      const ClusterIndex v = Resolve ? resolve(label) : label;
+      const ClusterIndex v = Resolve ? labels_.resolve(label) : label;
       if (v == k) return;
       foreign = true;
       if (v != 0 && v != last) {
         last = v;
-        if (listed_.insert(v)) out.push_back(v);
+        if (scratch_.listed.insert(v)) out.push_back(v);
       }
     });
     if (sides == 4 && !foreign) {
-      inner_.set(p);
+      scratch_.inner.set(p);
     } else {
       ++boundary;
     }
   }
-  for (ClusterIndex v : out) listed_.clear_word(v);
-  // The library's own predicates take the closest neighbour by key and then index, which does
-  // not depend on the order of the list, and its own difference has no calls to observe; any
+  for (ClusterIndex v : out) scratch_.listed.clear_word(v);
+  // With the library's own function objects nothing depends on the order of the list; any
   // other function object sees the list, or is called, in ascending order.
-  if (!own_all_) std::sort(out.begin(), out.end());
+  if (fast_.all_own() == nullptr) std::sort(out.begin(), out.end());
   return boundary;
 }
 
 void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
-  const Cluster& into = std::as_const(clusters)[t];
+  const Cluster& into = clusters[t];
   // Carrying reads t's pixels; scanning the merged cluster afresh would read the pixels of both.
-  const std::size_t own = std::as_const(clusters)[k].pixels.size();
+  const std::size_t own = clusters[k].pixels.size();
   if (t == 0 || into.pixels.size() > std::max<std::size_t>(64, own)) {
     cache_.drop();
     return;
@@ -170,33 +326,33 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   const SideScan scan(pixel_cluster, width, height, kSource);
   // The neighbours that t brings, and the pixels of k beside t's, which may stop being
   // boundary pixels once the two are one.
-  std::vector<ClusterIndex>& added = scratch_neighbours_;
-  std::vector<std::uint32_t>& beside = scratch_pixels_;
+  std::vector<ClusterIndex>& added = scratch_.neighbours;
+  std::vector<std::uint32_t>& beside = scratch_.beside;
   added.clear();
   beside.clear();
-  listed_.cover(clusters.size());
+  scratch_.listed.cover(clusters.size());
   std::uint32_t boundary = cache_.boundary();
   for (std::uint32_t p : into.pixels) {
     scan.check_pixel(p);
     bool outside = false;
     const int sides = scan.for_each_side_pixel(p, [&](std::size_t q) {
-      const ClusterIndex v = resolve(pixel_cluster[q]);
+      const ClusterIndex v = labels_.resolve(pixel_cluster[q]);
       if (v == k) {
         beside.push_back(static_cast<std::uint32_t>(q));
       } else if (v != t) {
         outside = true;
-        if (v != 0 && !cache_.contains(v) && listed_.insert(v)) added.push_back(v);
+        if (v != 0 && !cache_.contains(v) && scratch_.listed.insert(v)) added.push_back(v);
       }
     });
     if (sides < 4 || outside) ++boundary;
   }
-  for (ClusterIndex v : added) listed_.clear_word(v);
+  for (ClusterIndex v : added) scratch_.listed.clear_word(v);
   sort_unique(beside);
   for (const std::uint32_t q : beside) {
     // A boundary pixel of k already (it borders t); it stays one if it borders anything else.
     bool outside = false;
     const int sides = scan.for_each_side_pixel(q, [&](std::size_t r) {
-      const ClusterIndex v = resolve(pixel_cluster[r]);
+      const ClusterIndex v = labels_.resolve(pixel_cluster[r]);
       if (v != k && v != t) outside = true;
     });
     if (sides == 4 && !outside) --boundary;
@@ -204,120 +360,84 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   cache_.hand_over(t, added, boundary);
 }
 
-bool BuilderImpl::ask(const LayerFn& f, ClusterIndex k) const {
-  // The library's own predicates are called directly instead of through the function object.
-  const std::span<const NeighbourInfo> list = scratch_infos_;
-  if (const Deepen* own = f.target<Deepen>()) return (*own)(*this, clusters[k], list);
-  if (const Hollow* own = f.target<Hollow>()) return (*own)(*this, clusters[k], list);
-  return f(*this, clusters[k], list);
-}
-
-std::optional<std::uint32_t> BuilderImpl::counted_perimeter(const Cluster& cluster) const {
-  if (&cluster != visited_) return std::nullopt;
-  return visited_perimeter_;
+std::pair<bool, bool> BuilderImpl::ask_layers(ClusterIndex k,
+                                              std::optional<std::uint32_t> boundary) {
+  const Cluster& c = clusters[k];
+  const std::span<const NeighbourInfo> list = scratch_.infos;
+  visited_.set(c, boundary);
+  bool deepen_it;
+  bool hollow_it;
+  if (const FastPaths::Layers* own = fast_.layers()) {
+    deepen_it = merge_area_limit == kDeepenLimit && own->deepen(*this, c, list);
+    hollow_it = own->hollow(*this, c, list);
+  } else {
+    deepen_it = merge_area_limit == kDeepenLimit && deepen(*this, c, list);
+    hollow_it = hollow(*this, c, list);
+  }
+  visited_.clear();
+  return {deepen_it, hollow_it};
 }
 
 void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
-  own_predicates_ = deepen.target<Deepen>() != nullptr && hollow.target<Hollow>() != nullptr;
   if (area > merge_area_limit) {
     output.push_back(k);
     return;
   }
-  const auto* own_diff = diff.target<std::int32_t (*)(Color, Color) noexcept>();
-  // With the library's own function objects throughout, what the predicates read of the
-  // neighbours (their number and the closest) can come from the cache, and no function object
-  // can read the labels while lazy merges leave them behind.
-  own_all_ = own_predicates_ && own_diff != nullptr && *own_diff == &color_diff;
   // The colours come from the cache that the merges keep; every neighbour is a live cluster
   // with pixels, since a label always names a cluster that lists the pixel.
   const Color color = colors_[k];
-  if (own_all_ && cache_.holds(k)) {
-    visit_from_cache(k, color);
+  const FastPaths::Layers* own_all = fast_.all_own();
+  if (own_all != nullptr && cache_.holds(k)) {
+    visit_from_cache(k, color, *own_all);
     return;
   }
   cache_.drop();
-  std::uint32_t boundary = 0;
+  std::vector<ClusterIndex>& neighbours = scratch_.neighbours;
+  std::optional<std::uint32_t> boundary;
   if (k == 0) {
-    settle_labels();  // the plain scan reads the labels as they stand
-    clusters[k].neighbours_into(pixel_cluster, width, height, scratch_neighbours_);
-    set_visited(k, std::nullopt);
+    labels_.settle(clusters, pixel_cluster);  // the plain scan reads the labels as they stand
+    clusters[k].neighbours_into(pixel_cluster, width, height, neighbours);
   } else {
     boundary = collect_neighbours(k);
-    set_visited(k, boundary);
+    if (own_all != nullptr && (neighbours.size() >= kCacheFrom || area >= kCacheFromArea)) {
+      cache_.build(k, neighbours, colors_, color, *boundary, clusters.size());
+    }
   }
-  if (own_all_ && k != 0 &&
-      (scratch_neighbours_.size() >= kCacheFrom || area >= kCacheFromArea)) {
-    cache_.build(k, scratch_neighbours_, colors_, color, boundary, clusters.size());
-  }
-  scratch_infos_.clear();
-  if (own_all_) {
+  std::vector<NeighbourInfo>& infos = scratch_.infos;
+  infos.clear();
+  if (fast_.own_diff()) {
     // The library's own difference, called directly instead of through the function object.
-    for (ClusterIndex n : scratch_neighbours_) {
-      scratch_infos_.push_back({n, color_diff(color, colors_[n])});
-    }
+    for (ClusterIndex n : neighbours) infos.push_back({n, color_diff(color, colors_[n])});
   } else {
-    for (ClusterIndex n : scratch_neighbours_) {
-      scratch_infos_.push_back({n, diff(color, colors_[n])});
-    }
+    for (ClusterIndex n : neighbours) infos.push_back({n, diff(color, colors_[n])});
   }
-  // The closest first; 65535 (not 65536) keeps the index from deciding between diffs. The list
-  // comes in ascending index order, so the stable sort by key that this stands for is the sort
-  // by key and then index, which needs no buffer. Short lists take an insertion sort.
-  const auto before = [](const NeighbourInfo& a, const NeighbourInfo& b) {
-    const std::int64_t ka = std::int64_t{a.diff} * 65535 + std::int64_t{a.index};
-    const std::int64_t kb = std::int64_t{b.diff} * 65535 + std::int64_t{b.index};
-    return ka < kb || (ka == kb && a.index < b.index);
-  };
-  if (own_predicates_) {
-    // The library's own predicates read no more of the list than its length and its first
-    // entry, the closest neighbour: only that one is put in place.
-    const auto closest = std::min_element(scratch_infos_.begin(), scratch_infos_.end(), before);
-    if (closest != scratch_infos_.end()) std::iter_swap(scratch_infos_.begin(), closest);
-  } else if (scratch_infos_.size() <= 32) {
-    for (std::size_t i = 1; i < scratch_infos_.size(); ++i) {
-      const NeighbourInfo e = scratch_infos_[i];
-      std::size_t j = i;
-      for (; j > 0 && before(e, scratch_infos_[j - 1]); --j) scratch_infos_[j] = scratch_infos_[j - 1];
-      scratch_infos_[j] = e;
-    }
+  if (fast_.layers() != nullptr) {
+    put_closest_first(infos);
   } else {
-    std::sort(scratch_infos_.begin(), scratch_infos_.end(), before);
+    sort_closest_first(infos);
   }
-
-  if (scratch_infos_.empty()) {
-    visited_ = nullptr;
+  if (infos.empty()) {
     finish_island(k);
     return;
   }
-  const ClusterIndex target = scratch_infos_.front().index;
-  const bool deepen_it = merge_area_limit == kDeepenLimit && ask(deepen, k);
-  const bool hollow_it = ask(hollow, k);
-  visited_ = nullptr;
-  merge_visited(k, target, deepen_it, hollow_it, own_all_);
+  const ClusterIndex target = infos.front().index;
+  const auto [deepen_it, hollow_it] = ask_layers(k, boundary);
+  merge_visited(k, target, deepen_it, hollow_it, own_all != nullptr);
 }
 
-void BuilderImpl::visit_from_cache(ClusterIndex k, Color color) {
+void BuilderImpl::visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own) {
   if (cache_.count() == 0) {
     finish_island(k);
     return;
   }
   const Cluster& c = clusters[k];
-  set_visited(k, cache_.boundary());
   const NeighbourCache::Closest closest = cache_.closest(color, colors_);
-  const bool deepen_it =
-      merge_area_limit == kDeepenLimit &&
-      deepen.target<Deepen>()->decide(*this, c, cache_.count(), closest.diff);
-  const bool hollow_it = hollow.target<Hollow>()->decide(cache_.count());
-  visited_ = nullptr;
+  visited_.set(c, cache_.boundary());
+  const bool deepen_it = merge_area_limit == kDeepenLimit &&
+                         own.deepen.decide(*this, c, cache_.count(), closest.diff);
+  const bool hollow_it = own.hollow.decide(cache_.count());
+  visited_.clear();
   merge_visited(k, closest.index, deepen_it, hollow_it, true);
-}
-
-void BuilderImpl::set_visited(ClusterIndex k, std::optional<std::uint32_t> boundary) {
-  const Cluster& c = clusters[k];
-  visited_ = &c;
-  visited_hollow_ = !c.hollow_pixels.empty();
-  // The boundary pixels of the pixel set are the perimeter of its image while no hole is cut.
-  visited_perimeter_ = visited_hollow_ ? std::nullopt : boundary;
 }
 
 void BuilderImpl::finish_island(ClusterIndex k) {
@@ -328,12 +448,57 @@ void BuilderImpl::finish_island(ClusterIndex k) {
 void BuilderImpl::merge_visited(ClusterIndex k, ClusterIndex target, bool deepen_it,
                                 bool hollow_it, bool lazy) {
   if (deepen_it) output.push_back(k);
-  histogram_count(clusters[target].pixels.size()) -= 1;
+  histogram_.count_at(clusters[target].pixels.size()) -= 1;
   if (cache_.holds(k)) carry_cache(k, target);
   merge_into(k, target, deepen_it, hollow_it, lazy);
   const std::size_t grown = clusters[target].pixels.size();
-  histogram_enter(grown);
-  queue_grown_.try_emplace(grown).first->push_back(target);
+  histogram_.enter(grown);
+  queue_.enter_grown(target, grown);
+}
+
+void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
+                                     bool hollow_it) {
+  cache_.drop();
+  merge_into(from, to, deepen_it, hollow_it, false);
+}
+
+void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
+                             bool lazy) {
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
+  if (!deepen_it) {
+    clusters.record_of(to).residue_totals.merge(clusters[from].residue_totals);
+    combine(from, to, lazy);
+    return;
+  }
+  check(from != to, "from != to", kSource);
+  // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
+  Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
+  const std::uint32_t* from_base = f.pixels.data();
+  const std::size_t n = f.pixels.size();
+  // A layer is never changed again, and its pixels are now a contiguous part of to's list: it
+  // keeps a view of them there instead of a copy (when both lists lie on the heap). Layers
+  // merged into one another nest, and copies of copies would hold a pixel once for every
+  // layer around it.
+  const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
+  const std::size_t at = move_pixels(from, to, viewed, lazy);
+  if (viewed) {
+    const std::uint32_t* kept = t.pixels.data() + at;
+    views_.hand_over(clusters, from, from_base, to, kept);
+    f.pixels.release();
+    f.pixels = PixelList::view_of(kept, n);
+    views_.add(to, from);
+  } else {
+    f.pixels.shrink_to_fit();
+  }
+  if (hollow_it) {
+    t.hollow_pixels.append(f.pixels);
+    t.hollow_count += 1;
+  }
+  f.absorbed_by = to;
+  t.merge_depth += 1;
+  refresh_color(to);
 }
 
 }  // namespace huemesh::color_clusters

@@ -19,7 +19,7 @@ ClusterList& ClusterList::operator=(const ClusterList& other) {
   records_ = 0;
   free_.clear();
   for (std::size_t k = 0; k < other.slots_.size(); ++k) {
-    if (other.slots_[k] != kBlank) held(k) = other.record(other.slots_[k]);
+    if (other.slots_[k] != kBlank) record_of(k) = other.stored(other.slots_[k]);
   }
   return *this;
 }
@@ -34,29 +34,22 @@ const Cluster& ClusterList::at(std::size_t k) const {
   return (*this)[k];
 }
 
-Cluster& ClusterList::at(std::size_t k) {
-  if (k >= size()) [[unlikely]] fatal_index(k, size(), kSource);
-  return held(k);
-}
-
-Cluster& ClusterList::held(std::size_t k) {
+Cluster& ClusterList::new_record(std::size_t k) {
   std::uint32_t& s = slots_[k];
-  if (s == kBlank) {
-    if (!free_.empty()) {
-      s = free_.back();
-      free_.pop_back();
-    } else {
-      if (records_ % kChunk == 0) chunks_.push_back(std::make_unique<Cluster[]>(kChunk));
-      s = records_++;
-    }
+  if (!free_.empty()) {
+    s = free_.back();
+    free_.pop_back();
+  } else {
+    if (records_ % kChunk == 0) chunks_.push_back(std::make_unique<Cluster[]>(kChunk));
+    s = records_++;
   }
-  return record(s);
+  return stored(s);
 }
 
 void ClusterList::resize(std::size_t n) {
   for (std::size_t k = n; k < slots_.size(); ++k) {
     if (slots_[k] != kBlank) {
-      record(slots_[k]) = Cluster{};
+      stored(slots_[k]) = Cluster{};
       free_.push_back(slots_[k]);
     }
   }
@@ -65,7 +58,7 @@ void ClusterList::resize(std::size_t n) {
 
 std::size_t ClusterList::index_of(const Cluster& c) const noexcept {
   for (std::size_t k = 0; k < slots_.size(); ++k) {
-    if (slots_[k] != kBlank && &record(slots_[k]) == &c) return k;
+    if (slots_[k] != kBlank && &stored(slots_[k]) == &c) return k;
   }
   return slots_.size();
 }

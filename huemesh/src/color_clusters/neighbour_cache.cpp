@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "huemesh/color_clusters/runner.hpp"
+#include "sort_key.hpp"
 
 namespace huemesh::color_clusters {
 
@@ -64,12 +65,12 @@ void NeighbourCache::rebucket(Color q, const std::vector<Color>& colors) {
 
 NeighbourCache::Closest NeighbourCache::closest(Color q, const std::vector<Color>& colors) {
   if (read_ > live_ + 64) rebucket(q, colors);
-  // Key as the merging stage sorts: difference * 65535 + index, ties to the smaller index.
+  // By the merging order's key, ties to the smaller index.
   std::int64_t best_key = std::numeric_limits<std::int64_t>::max();
   Closest best;
   const auto consider = [&](ClusterIndex v) {
     const std::int32_t d = color_diff(q, colors[v]);
-    const std::int64_t key = std::int64_t{d} * 65535 + std::int64_t{v};
+    const std::int64_t key = merge_key(d, v);
     if (key < best_key || (key == best_key && v < best.index)) {
       best_key = key;
       best = {v, d};
@@ -81,10 +82,10 @@ NeighbourCache::Closest NeighbourCache::closest(Color q, const std::vector<Color
   read_ += joined_.size();
   const std::int32_t shift = color_diff(q0_, q);
   for (std::size_t d = low_; d < kBuckets; ++d) {
-    // Every entry of bucket d differs from q by at least d - shift, so its key is at least
-    // that times 65535 plus its index.
-    const std::int64_t floor = (static_cast<std::int64_t>(d) - shift) * 65535;
-    if (floor > best_key) break;
+    // Every entry of bucket d differs from q by at least d - shift, so its key is at least the
+    // key it would have at that difference.
+    const std::int32_t least = static_cast<std::int32_t>(d) - shift;
+    if (merge_key(least, 0) > best_key) break;
     // The nearest neighbours are the ones merged away: a bucket's leading entries that left
     // the set are passed once, for every later search.
     std::uint32_t i = head_[d];
@@ -95,7 +96,7 @@ NeighbourCache::Closest NeighbourCache::closest(Color q, const std::vector<Color
     if (i == end && d == low_) ++low_;
     for (; i < end; ++i) {
       const ClusterIndex v = bucketed_[i];
-      if (floor + std::int64_t{v} > best_key) break;
+      if (merge_key(least, v) > best_key) break;
       ++read_;
       if (contains(v)) consider(v);
     }

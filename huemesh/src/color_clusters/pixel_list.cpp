@@ -44,7 +44,7 @@ void PixelList::append_taking(PixelList& from) {
   }
   const std::size_t n = k + theirs_n;
   if (n > kMax) fatal("capacity overflow", kSource);
-  std::uint32_t* theirs = from.data();
+  std::uint32_t* theirs = from.owned_data();
   const std::uint32_t room = theirs[-1];
   std::uint32_t* values;
   if (room >= k) {
@@ -72,7 +72,7 @@ void PixelList::append_taking(PixelList& from) {
 void PixelList::shrink_to_fit() {
   if (!owns_heap()) return;
   const std::size_t n = size();
-  std::uint32_t* old = data();
+  const std::uint32_t* old = data();
   if (n == old[-2]) return;
   if (n <= kInline) {
     std::uint32_t kept[kInline] = {0, 0};

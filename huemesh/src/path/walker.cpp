@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <string>
 
 #include "image/bit_rows.hpp"
 #include "huemesh/fatal.hpp"
 #include "huemesh/path/paths.hpp"
+#include "huemesh/wrap.hpp"
 
 namespace huemesh {
 namespace {
@@ -33,18 +33,6 @@ constexpr std::size_t kReservedCorners = 1 << 16;
 
 [[noreturn]] void bad_dir(std::uint32_t direction) {
   fatal("bad dir " + std::to_string(direction), kSource);
-}
-
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return a * b;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                          : a + b;
 }
 
 // Pixel reads of one walk step: outside the image is unset. When the storage covers the image

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -331,6 +332,27 @@ TEST(BuilderEquivalence, RandomPicturesWithPerimeterTest) {
 
 TEST(BuilderEquivalence, RandomPicturesWithTheLibrarysOwnFunctionObjects) {
   run_random_cases(3, 300, true, true);
+}
+
+// The builder keeps nothing that points into itself: moved to a new place after every tick (as
+// Builder::start moves it onto the heap), with the library's own function objects, whose copies
+// it calls, it ends as the builder that stayed put.
+TEST(BuilderEquivalence, MovedBetweenTicks) {
+  Rng rng{13};
+  std::vector<Color> palette;
+  for (int p = 0; p < 40; ++p) {
+    const ColorImage image = random_picture(rng, 20 + rng.below(40), 20 + rng.below(40), palette);
+    const Case c = random_case(rng, image, palette, true);
+    SCOPED_TRACE("picture " + std::to_string(p) + ": " + describe(c, image));
+    BuilderImpl stayed = BuilderImpl::from(make_own_builder(image, c));
+    while (!stayed.tick()) {
+    }
+    auto moved = std::make_unique<BuilderImpl>(BuilderImpl::from(make_own_builder(image, c)));
+    while (!moved->tick()) {
+      moved = std::make_unique<BuilderImpl>(std::move(*moved));
+    }
+    EXPECT_TRUE(std::move(*moved).result() == std::move(stayed).result());
+  }
 }
 
 // A background bordering hundreds of pixel-sized clusters of graded colours (a checkerboard or

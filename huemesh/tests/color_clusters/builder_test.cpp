@@ -203,10 +203,10 @@ TEST(BuilderStage1Output, OrderedByCountTimes65535PlusIndex) {
   // Clusters of 1 pixel at 5 and 70000 and of 2 pixels at 3: keys 65540, 135535, 131073.
   BuilderImpl b = BuilderImpl::from(plain_builder(ColorImage{}, 0));
   b.clusters.resize(70001);
-  b.clusters[5].add(0, {}, 0, 0);
-  b.clusters[3].add(1, {}, 1, 0);
-  b.clusters[3].add(2, {}, 2, 0);
-  b.clusters[70000].add(3, {}, 3, 0);
+  b.clusters.record_of(5).add(0, {}, 0, 0);
+  b.clusters.record_of(3).add(1, {}, 1, 0);
+  b.clusters.record_of(3).add(2, {}, 2, 0);
+  b.clusters.record_of(70000).add(3, {}, 3, 0);
   b.tick();
   EXPECT_EQ(b.output, (std::vector<ClusterIndex>{5, 3, 70000}));
   EXPECT_EQ(b.areas(), (std::vector<Area>{{1, 2}, {2, 1}}));
@@ -396,11 +396,11 @@ TEST(BuilderStage2, EqualKeysKeepTheSmallerIndex) {
   b.pixels = std::vector<std::uint8_t>(12, 0);
   b.pixel_cluster = {3, 1, 65538};
   b.clusters.resize(65539);
-  b.clusters[1].add(1, {20, 0, 0, 255}, 1, 0);
-  b.clusters[3].add(0, {10, 0, 0, 255}, 0, 0);
-  b.clusters[3].add(0, {10, 0, 0, 255}, 0, 0);  // bigger, so that it is visited later
-  b.clusters[65538].add(2, {29, 0, 0, 255}, 2, 0);
-  b.clusters[65538].add(2, {29, 0, 0, 255}, 2, 0);
+  b.clusters.record_of(1).add(1, {20, 0, 0, 255}, 1, 0);
+  b.clusters.record_of(3).add(0, {10, 0, 0, 255}, 0, 0);
+  b.clusters.record_of(3).add(0, {10, 0, 0, 255}, 0, 0);  // bigger, so that it is visited later
+  b.clusters.record_of(65538).add(2, {29, 0, 0, 255}, 2, 0);
+  b.clusters.record_of(65538).add(2, {29, 0, 0, 255}, 2, 0);
   b.cursor = 3;
   b.tick();  // ends the (empty) pass
   ASSERT_EQ(b.stage, Stage::Merging);
@@ -441,8 +441,9 @@ struct Staged {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       if (labels[i] == 0) continue;
       const Color c{static_cast<std::uint8_t>(red_by_label[labels[i]]), 0, 0, 255};
-      b.clusters[labels[i]].add(static_cast<std::uint32_t>(i), c,
-                                static_cast<std::int32_t>(i % w), static_cast<std::int32_t>(i / w));
+      b.clusters.record_of(labels[i]).add(static_cast<std::uint32_t>(i), c,
+                                          static_cast<std::int32_t>(i % w),
+                                          static_cast<std::int32_t>(i / w));
     }
     b.pixel_cluster = std::move(labels);
     b.cursor = static_cast<std::uint32_t>(b.pixel_cluster.size());
@@ -522,7 +523,7 @@ TEST(BuilderStage2, Islands) {
 
 TEST(BuilderStage2, TargetMissingFromTheHistogramIsFatal) {
   Staged s(kNoLimit, 3, kGrid, kReds);
-  s.b.clusters[1].add(0, {}, 0, 0);  // cluster 1 now has an area the histogram never counted
+  s.b.clusters.record_of(1).add(0, {}, 0, 0);  // cluster 1 now has an area the histogram never counted
   EXPECT_FATAL(s.finish(), "attempt to read an absent value");
 }
 

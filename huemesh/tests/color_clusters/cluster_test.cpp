@@ -70,7 +70,7 @@ TEST(ColorCluster, ToImageWithHole) {
   Cluster stray = cluster_of(5, {6});
   stray.pixels.push_back(7);
   EXPECT_FATAL(stray.to_image_with_hole(5, true), "index out of bounds: 1 >= 1");
-  stray.pixels.back() = 0;  // above and left: a negative bit index
+  stray.pixels.values_to_change().back() = 0;  // above and left: a negative bit index
   EXPECT_FATAL(stray.to_image_with_hole(5, true),
                "index out of bounds: 18446744073709551614 >= 1");
 }

@@ -16,10 +16,10 @@ Clusters overlapping() {
   r.height = 1;
   r.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   r.clusters.resize(3);
-  r.clusters[1].pixels = {0, 1};
-  r.clusters[1].residue_totals = {20, 20, 20, 510, 2};
-  r.clusters[2].pixels = {1, 2};
-  r.clusters[2].residue_totals = {40, 40, 40, 510, 2};
+  r.clusters.record_of(1).pixels = {0, 1};
+  r.clusters.record_of(1).residue_totals = {20, 20, 20, 510, 2};
+  r.clusters.record_of(2).pixels = {1, 2};
+  r.clusters.record_of(2).residue_totals = {40, 40, 40, 510, 2};
   r.pixel_cluster = {1, 2, 2};
   return r;
 }

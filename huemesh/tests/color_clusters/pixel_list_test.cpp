@@ -1,5 +1,8 @@
 #include "huemesh/color_clusters/pixel_list.hpp"
 
+#include <algorithm>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,12 @@ TEST(PixelList, ShrinkToFit) {
   EXPECT_EQ(two, (PixelList{8, 9}));
 }
 
+// Nothing is written through a list's elements but by values_to_change, which first copies a
+// view, so no list can change the storage another one views.
+static_assert(std::is_same_v<decltype(std::declval<PixelList&>().begin()), const std::uint32_t*>);
+static_assert(std::is_same_v<decltype(std::declval<PixelList&>().data()), const std::uint32_t*>);
+static_assert(std::is_same_v<decltype(std::declval<PixelList&>()[0]), std::uint32_t>);
+
 TEST(PixelList, ViewOfAnotherListsStorage) {
   PixelList owner{1, 2, 3, 4, 5};
   PixelList view = PixelList::view_of(owner.data() + 1, 3);
@@ -100,6 +109,11 @@ TEST(PixelList, ViewOfAnotherListsStorage) {
   appended.append(std::vector<std::uint32_t>{7});
   EXPECT_EQ(appended, (PixelList{1, 2, 7}));
   EXPECT_EQ(bigger, (PixelList{1, 2, 3, 4, 5}));
+  PixelList changed = PixelList::view_of(bigger.data() + 2, 3);
+  const std::span<std::uint32_t> in_place = changed.values_to_change();
+  std::reverse(in_place.begin(), in_place.end());
+  EXPECT_FALSE(changed.is_view());
+  EXPECT_EQ(changed, (PixelList{5, 4, 3}));
   PixelList released = PixelList::view_of(bigger.data(), 5);
   released.release();  // frees nothing of the owner
   EXPECT_TRUE(released.empty());

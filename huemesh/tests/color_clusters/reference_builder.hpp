@@ -39,6 +39,12 @@ class ReferenceBuilder {
  private:
   static bool keyed(Color key) { return key.r != 0 || key.g != 0 || key.b != 0 || key.a != 0; }
 
+  // The cluster at index k to change. Fatal: the index bounds error beyond the clusters.
+  Cluster& record(ClusterIndex k) {
+    static_cast<void>(b_.clusters.at(k));
+    return b_.clusters.record_of(k);
+  }
+
   ClusterIndex label(std::int32_t index) const {
     return b_.pixel_cluster.at(static_cast<std::size_t>(index));
   }
@@ -86,7 +92,7 @@ class ReferenceBuilder {
     }
 
     if (keyed(b_.key) && cur == b_.key) {
-      if (!b_.discard_key_pixels) b_.clusters[0].add(i, cur, sx, sy);
+      if (!b_.discard_key_pixels) b_.clusters.record_of(0).add(i, cur, sx, sy);
       return;
     }
     ClusterIndex target;
@@ -100,7 +106,7 @@ class ReferenceBuilder {
       Cluster fresh;
       fresh.add(i, cur, sx, sy);
       if (b_.next_index < b_.clusters.size()) {
-        b_.clusters[b_.next_index] = fresh;
+        b_.clusters.record_of(b_.next_index) = fresh;
       } else {
         b_.clusters.push_back(fresh);
       }
@@ -109,12 +115,12 @@ class ReferenceBuilder {
       return;
     }
     b_.pixel_cluster[i] = target;
-    b_.clusters[target].add(i, cur, sx, sy);
+    b_.clusters.record_of(target).add(i, cur, sx, sy);
   }
 
   void prepare_stage_2() {
     for (std::size_t k = 0; k < b_.clusters.size(); ++k) {
-      if (b_.clusters.holds(k)) b_.clusters[k].residue_totals = b_.clusters[k].totals;
+      if (b_.clusters.holds(k)) b_.clusters.record_of(k).residue_totals = b_.clusters[k].totals;
     }
     std::unordered_map<std::size_t, std::size_t> counts;
     for (const Cluster& c : b_.clusters) {
@@ -217,8 +223,8 @@ class ReferenceBuilder {
 
   // The merge of a cluster into another with plain copies of the pixel lists.
   void combine(ClusterIndex from, ClusterIndex to) {
-    Cluster& f = b_.clusters.at(from);
-    Cluster& t = b_.clusters.at(to);
+    Cluster& f = record(from);
+    Cluster& t = record(to);
     for (std::uint32_t p : f.pixels) b_.pixel_cluster.at(p) = to;
     for (std::uint32_t p : f.pixels) t.pixels.push_back(p);
     t.totals.merge(f.totals);
@@ -229,8 +235,8 @@ class ReferenceBuilder {
   }
 
   void merge(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow) {
-    Cluster& f = b_.clusters.at(from);
-    Cluster& t = b_.clusters.at(to);
+    Cluster& f = record(from);
+    Cluster& t = record(to);
     if (!deepen) {
       t.residue_totals.merge(f.residue_totals);
       combine(from, to);

@@ -3,6 +3,7 @@
 // colour, then hierarchical merging of small clusters into their closest neighbours, area group
 // by area group, smallest first. Each tick does a bounded slice of the work.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "huemesh/color.hpp"
@@ -18,6 +20,8 @@
 #include "huemesh/color_clusters/container.hpp"
 #include "huemesh/color_clusters/index_bits.hpp"
 #include "huemesh/color_clusters/neighbour_cache.hpp"
+#include "huemesh/color_clusters/pixel_list.hpp"
+#include "huemesh/color_clusters/runner_functions.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -90,9 +94,281 @@ class Builder {
   LayerFn hollow_;
 };
 
+// The library's own function objects (runner_functions.hpp), recognised when the run starts
+// (FastPaths::of, in BuilderImpl::from) and never asked about again: each is held here as a copy
+// exactly when the function object of the same name is the library's own, and the builder calls
+// the copy directly instead of through the function object, and skips what no function object of
+// the library's reads. The function objects are never replaced during a run, so a copy cannot go
+// stale; the copies are values, which move with the builder (no pointer into a function object
+// is kept: a std::function may hold its target inside itself, and that moves too).
+class FastPaths {
+ public:
+  // The library's own deepen and hollow: they read of a neighbour list only its length and its
+  // closest entry.
+  struct Layers {
+    Deepen deepen;
+    Hollow hollow;
+  };
+
+  static FastPaths of(const SameColorFn& same, const ColorDiffFn& diff, const LayerFn& deepen,
+                      const LayerFn& hollow);
+
+  // The same-colour test, when it is the library's own; null otherwise.
+  const SameColor* same() const noexcept { return same_ ? &*same_ : nullptr; }
+  // Deepen and hollow, when both are the library's own; null otherwise.
+  const Layers* layers() const noexcept { return layers_ ? &*layers_ : nullptr; }
+  // The same, when the difference is the library's own too: then no function object can tell
+  // the order of a neighbour list, whether diff was called, or what the labels say, and the
+  // merging stage may list neighbours in any order, carry them over from visit to visit and
+  // relabel lazily. Null otherwise.
+  const Layers* all_own() const noexcept { return layers_ && own_diff_ ? &*layers_ : nullptr; }
+  // Whether the difference is the library's own (color_diff).
+  bool own_diff() const noexcept { return own_diff_; }
+
+ private:
+  std::optional<SameColor> same_;
+  std::optional<Layers> layers_;
+  bool own_diff_ = false;
+};
+
+// The area histogram of the merging stage (`areas`): for each pixel count, how many clusters are
+// counted at it, in ascending order of area, with the stage's cursor at one entry. Kept as the
+// counts by area, the areas of the entries before the cursor in their order, and those from the
+// cursor on as a min-heap. Invariant: entries are inserted only beyond the cursor (a merge target
+// grows past the area being visited), so the top of the heap is the entry at the cursor, and
+// the histogram in order is the passed entries followed by the heap sorted.
+class AreaHistogram {
+ public:
+  // Starts over, with no entries.
+  void clear();
+  // While starting: one more cluster counted at area.
+  void count(std::size_t area) { ++*counts_.try_emplace(area).first; }
+  // Ends the counting: the entries in order, the cursor at the first.
+  void close_counting();
+
+  std::size_t size() const noexcept { return passed_.size() + pending_.size(); }
+  // The entries, in order.
+  std::vector<Area> entries() const;
+  // The areas of the entries from the cursor on, in order.
+  std::vector<std::size_t> areas_from_cursor() const;
+  // The count at area, to read or to change. Fatal: the absent-value error when no entry has
+  // that area.
+  std::uint32_t count_of(std::size_t area) const;
+  std::uint32_t& count_at(std::size_t area);
+  // The area of the entry at the cursor. Fatal: the absent-value error when the cursor is past
+  // the last entry.
+  std::size_t at_cursor() const;
+  // Moves the cursor on past the entry at it.
+  void pass_cursor();
+  // One more cluster counted at area, a new entry if none has it yet.
+  void enter(std::size_t area);
+
+ private:
+  AreaTable<std::uint32_t> counts_;
+  std::vector<std::size_t> passed_;
+  std::vector<std::size_t> pending_;
+};
+
+// The merging order's queue: which clusters the group of an area visits, found without scanning
+// every cluster. When the group of area A comes, a cluster can have A pixels only by having had
+// them at the end of the pixel pass or by growing to them as a merge target; so every cluster is
+// queued at its area then (`initial_`, by pixel count and then index) and every merge target at
+// the area it grows to (`grown_`). Invariant: every cluster with A pixels is queued at A while
+// A's group has not come; entries go stale when their cluster changes size, so a group judges
+// each cluster by its pixel count when its turn comes. Merges within a group make their targets
+// larger than its area, so no cluster joins a group while it runs.
+class MergeQueue {
+ public:
+  // The clusters of one group, in index order (the initial and the grown entries merged).
+  class Group {
+   public:
+    // The next cluster to judge; false when there is none left.
+    bool next(ClusterIndex& k) noexcept {
+      if (i_ < initial_.size() && (g_ == grown_.size() || initial_[i_] < grown_[g_])) {
+        k = initial_[i_++];
+        return true;
+      }
+      if (g_ < grown_.size()) {
+        k = grown_[g_++];
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    friend class MergeQueue;
+    std::span<const ClusterIndex> initial_;
+    std::size_t i_ = 0;
+    // (A list of cluster indices that holds one or two without a heap block of its own.)
+    PixelList grown_;
+    std::size_t g_ = 0;
+  };
+
+  // Makes room for the clusters that the histogram, just counted, counts: each of them is then
+  // placed at its pixel count (place), in ascending index order, and the placing closed.
+  void start(const AreaHistogram& histogram);
+  void place(ClusterIndex k, std::size_t area) {
+    const auto r = static_cast<std::size_t>(
+        std::lower_bound(initial_areas_.begin(), initial_areas_.end(), area) -
+        initial_areas_.begin());
+    initial_[next_[r]++] = k;
+  }
+  void close_placing() { std::vector<std::size_t>().swap(next_); }
+  // Takes the entries queued at area, as the group of that area visits them.
+  Group take_group(std::size_t area);
+  // Forgets the grown entries at area, whose group has passed.
+  void drop(std::size_t area) { grown_.erase(area); }
+  // Queues target at the pixel count it grew to.
+  void enter_grown(ClusterIndex target, std::size_t area) {
+    grown_.try_emplace(area).first->push_back(target);
+  }
+
+ private:
+  // The clusters by (pixel count, index); the distinct counts ascending and where each count's
+  // run starts (one more entry at the end); the first count not yet passed; while placing,
+  // where the next cluster of each count goes.
+  std::vector<ClusterIndex> initial_;
+  std::vector<std::size_t> initial_areas_;
+  std::vector<std::size_t> initial_start_;
+  std::size_t initial_pos_ = 0;
+  std::vector<std::size_t> next_;
+  AreaTable<PixelList> grown_;
+};
+
+// What the neighbour scans of the merging stage keep from one visit to the next, and their
+// scratch lists (kept to reuse their storage).
+struct NeighbourScratch {
+  // One bit a pixel: set once the pixel and its four side neighbours are found to belong to one
+  // live cluster other than 0, and never cleared. A live cluster's pixels are exactly those
+  // whose labels resolve to it, and merges move a pixel together with its neighbours, so such a
+  // pixel stays inner; a scan skips it, and the pixels inside a region are not read again and
+  // again as it grows by merging. A pixel on the picture's edge is never inner.
+  IndexBits inner;
+  // One bit a cluster: listed by the scan under way. Clear between scans.
+  IndexBits listed;
+  // Cluster indices: the visited cluster's distinct neighbours, then (carry_cache) those its
+  // merge target brings; the neighbours with their differences, the list that deepen and hollow
+  // receive; pixel indices: the visited cluster's pixels beside its merge target.
+  std::vector<ClusterIndex> neighbours;
+  std::vector<NeighbourInfo> infos;
+  std::vector<std::uint32_t> beside;
+};
+
+// The cluster about to be merged while deepen and hollow are asked about it, with what its
+// neighbour scan learnt of its perimeter, so that the deepen test need not trace it. Invariant:
+// set only while deepen and hollow are being asked about that cluster, clear otherwise.
+class VisitedCluster {
+ public:
+  // boundary: the number of the cluster's boundary pixels, when its scan counted them.
+  void set(const Cluster& cluster, std::optional<std::uint32_t> boundary) noexcept;
+  void clear() noexcept { cluster_ = nullptr; }
+  // The perimeter of cluster when it is the visited one and its scan counted it.
+  std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const noexcept {
+    return &cluster == cluster_ ? perimeter_ : std::nullopt;
+  }
+  // Whether cluster is the visited one and has hollow pixels: they are among its own pixels and
+  // are cleared from the image whose boundary pixels its perimeter counts, so the perimeter is
+  // below its pixel count.
+  bool perimeter_below_area(const Cluster& cluster) const noexcept {
+    return &cluster == cluster_ && hollow_;
+  }
+
+ private:
+  const Cluster* cluster_ = nullptr;
+  std::optional<std::uint32_t> perimeter_;
+  bool hollow_ = false;
+};
+
+// Labels that the merging stage leaves to rewrite at the end of the tick. A large region merged
+// into a smaller cluster (which is visited next and merged on in turn) keeps its pixels' labels
+// until then, however often it moves on meanwhile: such a label names a cluster merged away,
+// which forwards to the cluster it went to. Invariant: empty between ticks; during a tick,
+// resolve(label) is the live cluster whose pixel list holds the pixel. Cluster 0 is never
+// forwarded: its label also marks discarded key pixels, which no cluster holds.
+class LazyLabels {
+ public:
+  bool empty() const noexcept { return forward_.empty(); }
+  // The cluster a label names now: the label itself unless its cluster was merged away lazily.
+  ClusterIndex resolve(ClusterIndex label) {
+    return forwarded(label) ? resolve_forwarded(label) : label;
+  }
+  // Lookups of label `from` go on to `to`, whose list now holds pixels with old labels;
+  // cluster_count bounds every index.
+  void forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count);
+  // Whether k's list holds pixels with old labels.
+  bool holds_old_labels(ClusterIndex k) const noexcept {
+    return !forward_.empty() && stale_.test(k);
+  }
+  // Writes the labels left behind, each pixel's its live cluster's, and empties the forwarding.
+  // Fatal: the index bounds error for a pixel beyond the labels.
+  void settle(const ClusterList& clusters, std::vector<ClusterIndex>& pixel_cluster);
+
+ private:
+  bool forwarded(ClusterIndex label) const noexcept {
+    return !forward_.empty() && forwarded_bits_.test(label);
+  }
+  ClusterIndex resolve_forwarded(ClusterIndex label);
+
+  // The cluster each lazily merged cluster went to, with a bit per cluster index for a quick
+  // test; the clusters whose lists hold pixels with old labels, as a list and a bit per index.
+  std::unordered_map<ClusterIndex, ClusterIndex> forward_;
+  IndexBits forwarded_bits_;
+  std::vector<ClusterIndex> stale_roots_;
+  IndexBits stale_;
+};
+
+// Layers whose pixel lists are views. A layer (a cluster merged into another as a layer of its
+// own) keeps its pixels, which are then a contiguous part of the receiving cluster's list; when
+// both lists lie on the heap it keeps a view of that part instead of a copy (PixelList::view_of).
+// Invariant: every layer whose list is a view is recorded under the cluster whose list holds the
+// viewed values, its owner; when an owner's list moves, its layers' views move with it
+// (rebase), and when the owner's pixels go into another cluster, its layers go with them
+// (hand_over).
+class LayerViews {
+ public:
+  // Records layer, whose list is now a view into owner's list.
+  void add(ClusterIndex owner, ClusterIndex layer) { viewers_[owner].push_back(layer); }
+  // owner's list moved from old_base to new_base: its layers' views follow.
+  void rebase(ClusterList& clusters, ClusterIndex owner, const std::uint32_t* old_base,
+              const std::uint32_t* new_base) {
+    if (!viewers_.empty()) rebase_recorded(clusters, owner, old_base, new_base);
+  }
+  // from's values, once at old_base, now lie at new_base in to's list: the views into them
+  // follow, and become to's.
+  void hand_over(ClusterList& clusters, ClusterIndex from, const std::uint32_t* old_base,
+                 ClusterIndex to, const std::uint32_t* new_base) {
+    if (!viewers_.empty()) hand_over_recorded(clusters, from, old_base, to, new_base);
+  }
+
+ private:
+  void rebase_recorded(ClusterList& clusters, ClusterIndex owner, const std::uint32_t* old_base,
+                       const std::uint32_t* new_base);
+  void hand_over_recorded(ClusterList& clusters, ClusterIndex from,
+                          const std::uint32_t* old_base, ClusterIndex to,
+                          const std::uint32_t* new_base);
+
+  // The layers viewing each owner's list, by owner.
+  std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
+};
+
 // The running state. Changed only by tick (and the two merge operations it uses); the public
-// members may be read between ticks. The pixel pass is in color_clusters/builder.cpp, the
-// merging stage in builder_merge.cpp.
+// members may be read between ticks, and the function objects are never replaced during a run.
+// The pixel pass, the start of a run and the moving of pixels between clusters
+// (combine_clusters, which both stages use) are in color_clusters/builder.cpp; the merging stage
+// and its parts below in builder_merge.cpp.
+//
+// Where a pixel's cluster is recorded, and which record is right when:
+// - The pixel lists of `clusters` are always right. Every pixel the pixel pass has visited, but
+//   a discarded key pixel, is held by exactly one live cluster: one neither merged away (left
+//   empty) nor a layer (absorbed_by set). A layer keeps holding its own pixels, as do the
+//   layers around it (a layer merged into a cluster that later became a layer in turn).
+// - `pixel_cluster` names each pixel's live cluster (0 for pixels not yet visited and discarded
+//   key pixels) between ticks, and at every moment of the pixel pass; a layer's pixels are
+//   labelled with the live cluster that holds them, never with the layer. Within a tick of the
+//   merging stage a label may still name a cluster merged away lazily: `labels_.resolve` gives
+//   the live cluster (LazyLabels).
+// - `views_` (LayerViews) records which layers' lists are views into which cluster's list: a view
+//   always shows the layer's own pixels; only their storage is shared.
 class BuilderImpl {
  public:
   std::vector<std::uint8_t> pixels;
@@ -140,16 +416,17 @@ class BuilderImpl {
   void merge_cluster_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow);
 
   // The area histogram of the merging stage, sorted by area.
-  std::vector<Area> areas() const;
-  std::size_t areas_len() const noexcept { return hist_done_.size() + hist_pending_.size(); }
+  std::vector<Area> areas() const { return histogram_.entries(); }
+  std::size_t areas_len() const noexcept { return histogram_.size(); }
   // The perimeter of the cluster that the merging stage is merging, as its neighbour scan
   // counted it (the same number as Cluster::perimeter_internal); absent for any other cluster.
-  std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const;
+  std::optional<std::uint32_t> counted_perimeter(const Cluster& cluster) const noexcept {
+    return visited_.counted_perimeter(cluster);
+  }
   // Whether the perimeter of the cluster that the merging stage is merging is known to be below
-  // its pixel count without tracing it: it has hollow pixels, which are among its own pixels
-  // and are cleared from the image whose boundary pixels the perimeter counts.
+  // its pixel count without tracing it (it has hollow pixels).
   bool perimeter_below_area(const Cluster& cluster) const noexcept {
-    return &cluster == visited_ && visited_hollow_;
+    return visited_.perimeter_below_area(cluster);
   }
   // The neighbours cached for the next visit, if any, and the colours they are judged by; for
   // tests that check them against a scan.
@@ -161,110 +438,60 @@ class BuilderImpl {
   }
 
  private:
+  // builder.cpp: the pixel pass, its end, and the moving of pixels.
   void stage_1();
   void visit_pixels(std::uint32_t begin, std::uint32_t stop);
   void prepare_stage_2();
-  void stage_2();
-  void visit_group(std::size_t area);
-  void run_groups(std::uint32_t groups);
-  void visit_cluster(ClusterIndex k, std::size_t area);
-  // The visit of k from the neighbours the cache holds for it.
-  void visit_from_cache(ClusterIndex k, Color color);
-  // Notes k as the cluster being merged, with the number of its boundary pixels if counted.
-  void set_visited(ClusterIndex k, std::optional<std::uint32_t> boundary);
-  // A visited cluster with no neighbour.
-  void finish_island(ClusterIndex k);
-  // Merges the visited cluster k into target and queues target at its new area.
-  void merge_visited(ClusterIndex k, ClusterIndex target, bool deepen, bool hollow, bool lazy);
-  std::uint32_t& histogram_count(std::size_t area);
-  void refresh_color(ClusterIndex k);
-  // Lists the distinct neighbours of cluster k into scratch_neighbours_; returns the number of
-  // its boundary pixels.
-  std::uint32_t collect_neighbours(ClusterIndex k);
-  template <bool Resolve>
-  std::uint32_t scan_neighbours(ClusterIndex k);
-  void histogram_enter(std::size_t area);
   // The merges of the pixel pass and the merging stage. With lazy, a long list's pixels keep
-  // their labels until the end of the tick (settle_labels), and reads go through resolve.
+  // their labels until the end of the tick (labels_), and reads go through resolve.
   void combine(ClusterIndex from, ClusterIndex to, bool lazy);
-  void merge_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow, bool lazy);
   // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
   // returns where they start in to's list. Keeps the views into to's list in step. With take,
   // from's list is left empty and its storage may become to's.
   std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy);
-  // The cluster a label names now: the label itself unless its cluster was merged away lazily.
-  ClusterIndex resolve(ClusterIndex label);
-  bool forwarded(ClusterIndex label) const noexcept {
-    return !forward_.empty() && forwarded_bits_.test(label);
-  }
-  // Sends lookups of label `from` on to `to`, whose list holds pixels with old labels.
-  void forward(ClusterIndex from, ClusterIndex to);
-  // Writes the labels that lazy merges left behind.
-  void settle_labels();
+  // colors_[k] made k's colour again after k grew (during the merging stage).
+  void refresh_color(ClusterIndex k);
+
+  // builder_merge.cpp: the merging stage.
+  void stage_2();
+  void run_groups(std::uint32_t groups);
+  void visit_group(std::size_t area);
+  void visit_cluster(ClusterIndex k, std::size_t area);
+  // The visit of k from the neighbours the cache holds for it.
+  void visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own);
+  // A visited cluster with no neighbour.
+  void finish_island(ClusterIndex k);
+  // deepen's and hollow's answers for k, whose neighbour list is scratch_.infos and whose
+  // boundary pixels its scan counted, if it did.
+  std::pair<bool, bool> ask_layers(ClusterIndex k, std::optional<std::uint32_t> boundary);
+  // Merges the visited cluster k into target and queues target at its new area.
+  void merge_visited(ClusterIndex k, ClusterIndex target, bool deepen, bool hollow, bool lazy);
+  void merge_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow, bool lazy);
+  // Lists the distinct neighbours of cluster k into scratch_.neighbours; returns the number of
+  // its boundary pixels.
+  std::uint32_t collect_neighbours(ClusterIndex k);
+  template <bool Resolve>
+  std::uint32_t scan_neighbours(ClusterIndex k);
   // Carries the cached neighbours of k, about to be merged into t, over to t; or drops them
   // when t is too large for that to pay.
   void carry_cache(ClusterIndex k, ClusterIndex t);
-  // The views into owner's list, after it moved from old_base to new_base.
-  void rebase_viewers(ClusterIndex owner, const std::uint32_t* old_base,
-                      const std::uint32_t* new_base);
-  // The views into from's list, whose values now lie at new_base in to's list, become to's.
-  void hand_over_viewers(ClusterIndex from, const std::uint32_t* old_base, ClusterIndex to,
-                         const std::uint32_t* new_base);
-  // f's answer for cluster k and the neighbour list of its visit.
-  bool ask(const LayerFn& f, ClusterIndex k) const;
 
-  // The histogram: counts by area; the areas of the entries before the cursor, in order; the
-  // areas of the entries from the cursor on, as a min-heap (its top is the entry at the
-  // cursor). Entries are only ever inserted beyond the cursor.
-  AreaTable<std::uint32_t> hist_count_;
-  std::vector<std::size_t> hist_done_;
-  std::vector<std::size_t> hist_pending_;
-  // Visits of the merging stage without scanning every cluster: the clusters that had pixels
-  // at the end of the pixel pass in order of (pixel count, index), the distinct counts
-  // ascending and where each count's run starts, with a read position; and the merge targets
-  // by the pixel count they grew to. A group of area A visits, in index order, the clusters of
-  // both lists at A that still have A pixels when their turn comes.
-  std::vector<ClusterIndex> queue_initial_;
-  std::vector<std::size_t> queue_initial_areas_;
-  std::vector<std::size_t> queue_initial_start_;
-  std::size_t queue_initial_pos_ = 0;
-  // (A list of cluster indices that holds one or two without a heap block of its own.)
-  AreaTable<PixelList> queue_grown_;
-  // The colour of every cluster during the merging stage, kept up to date by the merges: the
-  // neighbours' colours are read from here instead of dividing their totals again at every
-  // visit.
+  // Chosen in from.
+  FastPaths fast_;
+  // The merging stage's parts, each with its invariant at its declaration above.
+  AreaHistogram histogram_;
+  MergeQueue queue_;
+  // The colour of every cluster during the merging stage, so that a visit reads its neighbours'
+  // colours instead of dividing their totals again. Invariant: from the end of the pixel pass
+  // on, the entry of every cluster with pixels is its color() (every merge refreshes the
+  // cluster it grows); empty during the pixel pass.
   std::vector<Color> colors_;
-  // One bit a pixel: the pixel and its four neighbours belong to one live cluster.
-  IndexBits inner_;
-  // The deepen and hollow function objects are the library's own, which read of a neighbour
-  // list only its length and its closest entry.
-  bool own_predicates_ = false;
-  // And the difference is the library's own too, which nothing can observe being called.
-  bool own_all_ = false;
-  // Room for every cluster of the pixel pass was reserved when the run started.
-  bool room_counted_ = false;
-  // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
-  IndexBits listed_;
-  // The cluster being merged while the function objects are asked about it; its perimeter,
-  // when the neighbour scan could count it; whether it has hollow pixels.
-  const Cluster* visited_ = nullptr;
-  std::optional<std::uint32_t> visited_perimeter_;
-  bool visited_hollow_ = false;
-  // The layers whose pixel lists are views into a cluster's list, by that cluster.
-  std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
-  // Scratch lists of the merging stage, kept to reuse their storage.
-  std::vector<ClusterIndex> scratch_neighbours_;
-  std::vector<NeighbourInfo> scratch_infos_;
-  std::vector<std::uint32_t> scratch_pixels_;
+  NeighbourScratch scratch_;
   // The neighbours of the cluster most likely to be visited next (see neighbour_cache.hpp).
   NeighbourCache cache_;
-  // Lazy merges of this tick: the cluster each merged-away cluster went to, a bit per cluster
-  // index for a quick test, and the clusters whose lists hold pixels with old labels, as a
-  // list and a bit per index.
-  std::unordered_map<ClusterIndex, ClusterIndex> forward_;
-  IndexBits forwarded_bits_;
-  std::vector<ClusterIndex> stale_roots_;
-  IndexBits stale_;
+  VisitedCluster visited_;
+  LazyLabels labels_;
+  LayerViews views_;
 };
 
 // A running builder for callers that want progress and intermediate views.

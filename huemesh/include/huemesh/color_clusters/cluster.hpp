@@ -75,8 +75,7 @@ struct ColorTotals {
 };
 
 // Defined in color_clusters/cluster.cpp, but for the outline members (perimeter,
-// perimeter_internal, to_compound_path: cluster_outline.cpp) and neighbours_into
-// (builder_merge.cpp, beside the merging stage that calls it).
+// perimeter_internal, to_compound_path), which are in cluster_outline.cpp.
 struct Cluster {
   // Pixel indices y * width + x of the clustered picture, in the order added.
   PixelList pixels;

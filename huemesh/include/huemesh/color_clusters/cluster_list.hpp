@@ -36,32 +36,33 @@ class ClusterList {
   // Room for n indices, backed by huge pages where that helps.
   void reserve(std::size_t n) { reserve_huge(slots_, n); }
 
-  // The cluster at index k (the blank cluster when k has no record). k must be below size().
+  // Reading never makes a record: the cluster at index k, the blank cluster when k has none.
+  // k must be below size().
   const Cluster& operator[](std::size_t k) const noexcept {
     const std::uint32_t s = slots_[k];
-    return s == kBlank ? blank() : record(s);
-  }
-  // The cluster at index k, given a record of its own first if it has none.
-  Cluster& operator[](std::size_t k) {
-    const std::uint32_t s = slots_[k];
-    return s != kBlank ? record(s) : held(k);
+    return s == kBlank ? blank() : stored(s);
   }
   // Fatal: the index bounds error for k at or beyond size().
   const Cluster& at(std::size_t k) const;
-  Cluster& at(std::size_t k);
+  // The one way to change a cluster: the record of index k, made first (or taken from those given
+  // back) when k has none. k must be below size().
+  Cluster& record_of(std::size_t k) {
+    const std::uint32_t s = slots_[k];
+    return s != kBlank ? stored(s) : new_record(k);
+  }
 
   // A new blank cluster at the end.
   void emplace_back() { slots_.push_back(kBlank); }
   void push_back(const Cluster& c) {
     slots_.push_back(kBlank);
-    if (!is_blank(c)) held(slots_.size() - 1) = c;
+    if (!is_blank(c)) record_of(slots_.size() - 1) = c;
   }
   // Grows with blank clusters or drops the clusters at and beyond n.
   void resize(std::size_t n);
   // Gives k's record back when its cluster has become blank.
   void release_if_blank(std::size_t k) noexcept {
     const std::uint32_t s = slots_[k];
-    if (s != kBlank && is_blank(record(s))) {
+    if (s != kBlank && is_blank(stored(s))) {
       slots_[k] = kBlank;
       free_.push_back(s);
     }
@@ -115,8 +116,8 @@ class ClusterList {
  private:
   static constexpr std::uint32_t kBlank = std::numeric_limits<std::uint32_t>::max();
 
-  // k's record, made (or taken from those given back) when k has none.
-  Cluster& held(std::size_t k);
+  // Makes a record for k, which has none, or gives it one of those given back.
+  Cluster& new_record(std::size_t k);
 
   // Record position per index, kBlank for none.
   std::vector<std::uint32_t> slots_;
@@ -124,8 +125,9 @@ class ClusterList {
   static constexpr std::uint32_t kChunkBits = 12;
   static constexpr std::uint32_t kChunk = std::uint32_t{1} << kChunkBits;
 
-  Cluster& record(std::uint32_t s) noexcept { return chunks_[s >> kChunkBits][s & (kChunk - 1)]; }
-  const Cluster& record(std::uint32_t s) const noexcept {
+  // The record at position s.
+  Cluster& stored(std::uint32_t s) noexcept { return chunks_[s >> kChunkBits][s & (kChunk - 1)]; }
+  const Cluster& stored(std::uint32_t s) const noexcept {
     return chunks_[s >> kChunkBits][s & (kChunk - 1)];
   }
 

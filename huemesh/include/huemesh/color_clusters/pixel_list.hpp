@@ -9,8 +9,9 @@
 // A list can also be a read-only view of another list's heap storage: a cluster merged into
 // another as a layer of its own keeps its pixels, which are then a contiguous part of the
 // other's list, and the view spares a copy of them. Whoever makes a view keeps it pointing at
-// the storage while that moves (rebase). Changing a view first copies it into storage of its
-// own; copying one copies the values.
+// the storage while that moves (rebase). Nothing is written through a view: the elements are
+// read-only, and every change (values_to_change among them) first copies a view into storage
+// of its own; copying one copies the values.
 
 #include <algorithm>
 #include <cstddef>
@@ -63,9 +64,6 @@ class PixelList {
     const std::uintptr_t a = address();
     return (a & kViewTag) != 0 ? 0 : reinterpret_cast<const std::uint32_t*>(a)[-2];
   }
-  std::uint32_t* data() noexcept {
-    return elsewhere() ? reinterpret_cast<std::uint32_t*>(address() & ~kViewTag) : store_;
-  }
   const std::uint32_t* data() const noexcept {
     return elsewhere() ? reinterpret_cast<const std::uint32_t*>(address() & ~kViewTag) : store_;
   }
@@ -86,23 +84,31 @@ class PixelList {
     const std::uint32_t* at = new_base + (data() - old_base);
     set_address(reinterpret_cast<std::uintptr_t>(at) | kViewTag);
   }
-  std::uint32_t* begin() noexcept { return data(); }
-  std::uint32_t* end() noexcept { return data() + size(); }
   const std::uint32_t* begin() const noexcept { return data(); }
   const std::uint32_t* end() const noexcept { return data() + size(); }
-  std::uint32_t& operator[](std::size_t i) noexcept { return data()[i]; }
   std::uint32_t operator[](std::size_t i) const noexcept { return data()[i]; }
-  std::uint32_t& front() noexcept { return data()[0]; }
-  std::uint32_t& back() noexcept { return data()[size() - 1]; }
   std::uint32_t front() const noexcept { return data()[0]; }
   std::uint32_t back() const noexcept { return data()[size() - 1]; }
   std::span<const std::uint32_t> view() const noexcept { return {data(), size()}; }
   operator std::span<const std::uint32_t>() const noexcept { return view(); }
 
+  // The values to change in place. Nothing is written through a view: it is first copied into
+  // storage of its own.
+  std::span<std::uint32_t> values_to_change() {
+    if (is_view()) {
+      if (empty()) {
+        release();
+      } else {
+        grow(size());
+      }
+    }
+    return {owned_data(), size()};
+  }
+
   void push_back(std::uint32_t v) {
     // A view (capacity 0) is copied into storage of its own first.
     const std::size_t n = size();
-    std::uint32_t* base = n >= capacity() ? grow(n + 1) : data();
+    std::uint32_t* base = n >= capacity() ? grow(n + 1) : owned_data();
     base[n] = v;
     meta_ += 1;
   }
@@ -111,7 +117,7 @@ class PixelList {
     if (values.empty()) return;
     const std::size_t old = size();
     const std::size_t n = old + values.size();
-    std::uint32_t* base = n > capacity() ? grow(n) : data();
+    std::uint32_t* base = n > capacity() ? grow(n) : owned_data();
     std::memcpy(base + old, values.data(), values.size() * sizeof(std::uint32_t));
     meta_ = (meta_ & kElsewhere) | static_cast<std::uint32_t>(n);
   }
@@ -150,6 +156,10 @@ class PixelList {
     return a;
   }
   void set_address(std::uintptr_t a) noexcept { std::memcpy(store_, &a, sizeof a); }
+  // The values where the list may write them: inside it or in its heap storage; never a view's.
+  std::uint32_t* owned_data() noexcept {
+    return elsewhere() ? reinterpret_cast<std::uint32_t*>(address()) : store_;
+  }
 
   // Moves the list to heap storage of at least the given capacity; returns it.
   // Fatal: "capacity overflow" at 2^31 indices or more.
@@ -158,7 +168,7 @@ class PixelList {
   // before the values hold the capacity and the room in front, so that the block can be found
   // again.
   static std::uint32_t* allocate(std::size_t front, std::size_t capacity);
-  static void deallocate(std::uint32_t* values) noexcept {
+  static void deallocate(const std::uint32_t* values) noexcept {
     delete[] (values - 2 - values[-1]);
   }
 
