@@ -241,8 +241,6 @@ class BuilderImpl {
   bool own_predicates_ = false;
   // And the difference is the library's own too, which nothing can observe being called.
   bool own_all_ = false;
-  // Room for every cluster of the pixel pass was reserved when the run started.
-  bool room_counted_ = false;
   // One bit a cluster, set while the neighbour collection has listed it; clear between visits.
   IndexBits listed_;
   // The cluster being merged while the function objects are asked about it; its perimeter,
