@@ -9,10 +9,21 @@ live heap bytes per pixel (heap_B_per_px); the table gives the median processor 
 megapixel of each build, their ratio (old over new: above 1 means the new build is faster) and
 the largest heap peak of each build, as Markdown.
 
+With --fresh, each run is instead one new process that converts the case's picture once
+(`color_bench --once CASE`), the way a script that converts one picture meets the library: every
+page the conversion touches is faulted in anew, where a process converting again and again
+reuses what the allocator kept. The table then gives, per build (old / new), the medians of the
+conversion's wall-clock and processor seconds and of its minor page faults, and of the whole
+process's wall-clock seconds (start-up, decoding and scaling the picture, and exit included);
+the ratios old over new of both wall-clock times; and the medians of the conversion's peak of
+live heap bytes and of the process's peak resident set, per pixel. The default cases are then
+the photos at about 0.25, 1 and 4 megapixels, stacked and cut-out.
+
 The older build needs the same benchmark source: copy bench/color_bench.cpp into its checkout
 (it uses only the bench support that both share) and build it with -DLINEWEAVE_BENCH=ON.
 
 usage: compare_builds.py OLD_EXE NEW_EXE [--filter REGEX] [--rounds N] [--min-time SECONDS]
+                         [--fresh]
 """
 
 import argparse
@@ -21,6 +32,9 @@ import re
 import statistics
 import subprocess
 import sys
+import time
+
+PHOTOS = r"/(photo_coffee|gray_camera|large_chelsea_4x)/(25|100|400)/"
 
 
 def list_cases(exe, pattern):
@@ -41,17 +55,71 @@ def run_case(exe, name, min_time):
     return run["cpu_time"] * scale / run["MP"], run["heap_B_per_px"], run["MP"]
 
 
+def run_once(exe, name):
+    """One new process converting the case once (`exe --once name`): its JSON line, with the
+    process's own wall-clock seconds (process_s) added."""
+    start = time.perf_counter()
+    child = subprocess.Popen([exe, "--once", name], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    out, err = child.communicate()
+    process_s = time.perf_counter() - start
+    if child.returncode != 0:
+        raise RuntimeError("%s --once %s: %s" % (exe, name, err.strip()))
+    run = json.loads(out)
+    run["process_s"] = process_s
+    return run
+
+
+def fresh_table(args):
+    pattern = args.filter if args.filter is not None else PHOTOS
+    cases = [name.split("/process_time")[0] for name in list_cases(args.new, pattern)]
+    print("| case | MP | s, old / new | old/new | CPU s, old / new | minor faults, old / new "
+          "| process s, old / new | old/new | heap B/px, old / new | peak RSS B/px, old / new |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    sys.stdout.flush()
+    for name in cases:
+        runs = {args.old: [], args.new: []}
+        for r in range(args.rounds):
+            order = (args.old, args.new) if r % 2 == 0 else (args.new, args.old)
+            for exe in order:
+                runs[exe].append(run_once(exe, name))
+
+        def median(exe, key):
+            return statistics.median(run[key] for run in runs[exe])
+
+        def pair(key, form):
+            return (form + " / " + form) % (median(args.old, key), median(args.new, key))
+
+        mp = runs[args.new][0]["MP"]
+        for run in runs[args.old] + runs[args.new]:
+            run["rss_B_per_px"] = run["peak_rss_B"] / (mp * 1e6)
+        print("| %s | %.2f | %s | %.2f | %s | %s | %s | %.2f | %s | %s |" %
+              (name.removeprefix("Color/"), mp, pair("wall_s", "%.3f"),
+               median(args.old, "wall_s") / median(args.new, "wall_s"),
+               pair("cpu_s", "%.3f"), pair("minflt", "%d"), pair("process_s", "%.3f"),
+               median(args.old, "process_s") / median(args.new, "process_s"),
+               pair("heap_B_per_px", "%.1f"), pair("rss_B_per_px", "%.1f")))
+        sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("old")
     parser.add_argument("new")
-    parser.add_argument("--filter", default=".", help="regular expression on case names")
+    parser.add_argument("--filter", default=None,
+                        help="regular expression on case names (default: every case; with "
+                        "--fresh, the photos at 0.25, 1 and 4 MP)")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--min-time", type=float, default=0.3)
+    parser.add_argument("--fresh", action="store_true",
+                        help="one process per conversion (color_bench --once)")
     args = parser.parse_args()
+    if args.fresh:
+        fresh_table(args)
+        return
 
-    cases = list_cases(args.new, args.filter)
+    cases = list_cases(args.new, args.filter if args.filter is not None else ".")
     print("| case | MP | old CPU s/MP | new CPU s/MP | old/new | old heap B/px | new heap B/px |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     sys.stdout.flush()
