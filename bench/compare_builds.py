@@ -12,12 +12,15 @@ the largest heap peak of each build, as Markdown.
 With --fresh, each run is instead one new process that converts the case's picture once
 (`color_bench --once CASE`), the way a script that converts one picture meets the library: every
 page the conversion touches is faulted in anew, where a process converting again and again
-reuses what the allocator kept. The table then gives, per build (old / new), the medians of the
-conversion's wall-clock and processor seconds and of its minor page faults, and of the whole
-process's wall-clock seconds (start-up, decoding and scaling the picture, and exit included);
-the ratios old over new of both wall-clock times; and the medians of the conversion's peak of
-live heap bytes and of the process's peak resident set, per pixel. The default cases are then
-the photos at about 0.25, 1 and 4 megapixels, stacked and cut-out.
+reuses what the allocator kept. Each round runs every case once, both builds in turn, so that a
+burst of other work on the machine falls on one round of many cases rather than on every round
+of one. The table then gives, per build (old / new), the medians of the conversion's wall-clock
+and processor seconds and of its minor page faults, and of the whole process's wall-clock
+seconds (start-up, decoding and scaling the picture, and exit included); the ratios old over
+new of both wall-clock times (for the conversion also that of the fastest runs, less moved by
+other work on the machine); and the medians of the conversion's peak of live heap bytes and of
+the process's peak resident set during it, per pixel. The default cases are then the photos at
+about 0.25, 1 and 4 megapixels, stacked and cut-out.
 
 The older build needs the same benchmark source: copy bench/color_bench.cpp into its checkout
 (it uses only the bench support that both share) and build it with -DLINEWEAVE_BENCH=ON.
@@ -73,33 +76,42 @@ def run_once(exe, name):
 def fresh_table(args):
     pattern = args.filter if args.filter is not None else PHOTOS
     cases = [name.split("/process_time")[0] for name in list_cases(args.new, pattern)]
-    print("| case | MP | s, old / new | old/new | CPU s, old / new | minor faults, old / new "
-          "| process s, old / new | old/new | heap B/px, old / new | peak RSS B/px, old / new |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    sys.stdout.flush()
-    for name in cases:
-        runs = {args.old: [], args.new: []}
-        for r in range(args.rounds):
-            order = (args.old, args.new) if r % 2 == 0 else (args.new, args.old)
+    # Every case once per round, so that a burst of other work on the machine touches a round
+    # of many cases rather than every round of one; the table is printed at the end.
+    runs = {name: {args.old: [], args.new: []} for name in cases}
+    for r in range(args.rounds):
+        order = (args.old, args.new) if r % 2 == 0 else (args.new, args.old)
+        for name in cases:
             for exe in order:
-                runs[exe].append(run_once(exe, name))
+                runs[name][exe].append(run_once(exe, name))
+        print("round %d of %d done" % (r + 1, args.rounds), file=sys.stderr)
+
+    print("| case | MP | s, old / new | old/new | fastest | CPU s, old / new "
+          "| minor faults, old / new | process s, old / new | old/new | heap B/px, old / new "
+          "| peak RSS B/px, old / new |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name in cases:
+        by_exe = runs[name]
+        mp = by_exe[args.new][0]["MP"]
 
         def median(exe, key):
-            return statistics.median(run[key] for run in runs[exe])
+            return statistics.median(run[key] for run in by_exe[exe])
+
+        def fastest(exe, key):
+            return min(run[key] for run in by_exe[exe])
 
         def pair(key, form):
             return (form + " / " + form) % (median(args.old, key), median(args.new, key))
 
-        mp = runs[args.new][0]["MP"]
-        for run in runs[args.old] + runs[args.new]:
+        for run in by_exe[args.old] + by_exe[args.new]:
             run["rss_B_per_px"] = run["peak_rss_B"] / (mp * 1e6)
-        print("| %s | %.2f | %s | %.2f | %s | %s | %s | %.2f | %s | %s |" %
+        print("| %s | %.2f | %s | %.2f | %.2f | %s | %s | %s | %.2f | %s | %s |" %
               (name.removeprefix("Color/"), mp, pair("wall_s", "%.3f"),
                median(args.old, "wall_s") / median(args.new, "wall_s"),
+               fastest(args.old, "wall_s") / fastest(args.new, "wall_s"),
                pair("cpu_s", "%.3f"), pair("minflt", "%d"), pair("process_s", "%.3f"),
                median(args.old, "process_s") / median(args.new, "process_s"),
                pair("heap_B_per_px", "%.1f"), pair("rss_B_per_px", "%.1f")))
-        sys.stdout.flush()
 
 
 def main():
