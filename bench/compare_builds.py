@@ -17,8 +17,9 @@ burst of other work on the machine falls on one round of many cases rather than 
 of one. The table then gives, per build (old / new), the medians of the conversion's wall-clock
 and processor seconds and of its minor page faults, and of the whole process's wall-clock
 seconds (start-up, decoding and scaling the picture, and exit included); the ratios old over
-new of both wall-clock times (for the conversion also that of the fastest runs, less moved by
-other work on the machine); and the medians of the conversion's peak of live heap bytes and of
+new of both wall-clock times, for the conversion also the median of each round's ratio (the two
+builds ran one right after the other) and the ratio of the fastest runs, both less moved by
+other work on the machine; and the medians of the conversion's peak of live heap bytes and of
 the process's peak resident set during it, per pixel. The default cases are then the photos at
 about 0.25, 1 and 4 megapixels, stacked and cut-out.
 
@@ -86,10 +87,10 @@ def fresh_table(args):
                 runs[name][exe].append(run_once(exe, name))
         print("round %d of %d done" % (r + 1, args.rounds), file=sys.stderr)
 
-    print("| case | MP | s, old / new | old/new | fastest | CPU s, old / new "
+    print("| case | MP | s, old / new | old/new | paired | fastest | CPU s, old / new "
           "| minor faults, old / new | process s, old / new | old/new | heap B/px, old / new "
           "| peak RSS B/px, old / new |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name in cases:
         by_exe = runs[name]
         mp = by_exe[args.new][0]["MP"]
@@ -100,14 +101,18 @@ def fresh_table(args):
         def fastest(exe, key):
             return min(run[key] for run in by_exe[exe])
 
+        def paired(key):
+            return statistics.median(old[key] / new[key]
+                                     for old, new in zip(by_exe[args.old], by_exe[args.new]))
+
         def pair(key, form):
             return (form + " / " + form) % (median(args.old, key), median(args.new, key))
 
         for run in by_exe[args.old] + by_exe[args.new]:
             run["rss_B_per_px"] = run["peak_rss_B"] / (mp * 1e6)
-        print("| %s | %.2f | %s | %.2f | %.2f | %s | %s | %s | %.2f | %s | %s |" %
+        print("| %s | %.2f | %s | %.2f | %.2f | %.2f | %s | %s | %s | %.2f | %s | %s |" %
               (name.removeprefix("Color/"), mp, pair("wall_s", "%.3f"),
-               median(args.old, "wall_s") / median(args.new, "wall_s"),
+               median(args.old, "wall_s") / median(args.new, "wall_s"), paired("wall_s"),
                fastest(args.old, "wall_s") / fastest(args.new, "wall_s"),
                pair("cpu_s", "%.3f"), pair("minflt", "%d"), pair("process_s", "%.3f"),
                median(args.old, "process_s") / median(args.new, "process_s"),
