@@ -33,14 +33,22 @@ void reset_slot(Cluster& c) noexcept {
   c.absorbed_by = 0;
 }
 
-// With a colour test other than the library's own, whose calls the pass must not repeat, the
-// room for the clusters cannot be counted before the pass (count_new_clusters); instead this
-// keeps room in the cluster list for what the pass is likely to make: the clusters made so far
-// per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
-// list again and again as it doubles costs time and, while both copies live, memory; checked
-// at every sixteenth of the picture, the list grows early, while it is still short. The first
-// rows make a new cluster at every pixel and say little, so before the first checkpoint the
-// list just doubles.
+// Keeps room in the cluster list for what the pixel pass is likely to make: the clusters made so
+// far per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
+// list again and again as it doubles costs time and, while both copies live, memory; checked at
+// every sixteenth of the picture, the list grows early, while it is still short. The first rows
+// make a new cluster at every pixel and say little, so before the first checkpoint the list
+// just doubles.
+//
+// The room is not counted before the pass, although with the library's own colour test it
+// could be (a pixel starts a cluster exactly where no joining rule holds): counting was a second
+// pass over every pixel and its three neighbours, and it cost more than the growth it spared
+// once the list kept 4 bytes an index instead of a whole record. In a fresh process converting
+// large_chelsea_4x tiled to 4 megapixels once, the count took 37 ms of a 290 ms conversion (13%)
+// and growing the list as the pass goes takes about 2; the count had made that smooth photo
+// slower than before the clustering rework (bench/compare_builds.py --fresh). On the noisy
+// photo_coffee it took 45 ms and spared about 10; without it the peak heap is 0.2 to 0.3 bytes a
+// pixel higher (65.1 instead of 64.9).
 void reserve_ahead(ClusterList& clusters, std::size_t visited, std::size_t pixel_count) {
   std::size_t want = clusters.size() < clusters.capacity()
                          ? clusters.capacity()
@@ -65,10 +73,7 @@ template <class Same>
 class PixelPass {
  public:
   // Fatal: "attempt to divide by zero" for a width of 0.
-  // grow_ahead: the cluster list's room was not counted before the pass, so it is checked as
-  // the pass goes.
-  PixelPass(BuilderImpl& b, const Same& same, bool grow_ahead)
-      : b_(b), same_(same), grow_ahead_(grow_ahead) {
+  PixelPass(BuilderImpl& b, const Same& same) : b_(b), same_(same) {
     if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
     px_ = b.pixels.data();
     labels_ = b.pixel_cluster.data();
@@ -99,7 +104,7 @@ class PixelPass {
         x = 0;
         ++y;
       }
-      if (grow_ahead_ && i + 1 == next_checkpoint) {
+      if (i + 1 == next_checkpoint) {
         reserve_ahead(b_.clusters, i + 1, count_);
         next_checkpoint += step_;
       }
@@ -211,41 +216,7 @@ class PixelPass {
   std::size_t count_ = 0;
   // The cluster list's room is checked at every sixteenth of the picture.
   std::size_t step_ = 1;
-  bool grow_ahead_;
 };
-
-// The number of clusters the pixel pass will make: a pixel starts a new cluster exactly when it
-// is not a key pixel and none of the three joining rules holds, and the rules ask only for
-// colours, never for labels, so the number is known before the pass. Slot reuse only makes the
-// list shorter. Reserved once, the cluster list is never moved while it grows.
-std::size_t count_new_clusters(const BuilderImpl& b, const SameColor& same) {
-  const std::uint8_t* px = b.pixels.data();
-  const std::size_t count = b.pixel_cluster.size();
-  const std::size_t w = b.width;
-  const std::uint32_t key = b.key.to_u32();
-  const bool diagonal = b.connect_diagonal;
-  // With a tolerance of 0 or more every colour is the same as itself (alpha takes no part), so
-  // where the pixel repeats its neighbours' colours a joining rule holds without asking.
-  const bool reflexive = same.tolerance >= 0;
-  const auto equal = [](Color p, Color q) { return p.r == q.r && p.g == q.g && p.b == q.b; };
-  std::size_t made = 0;
-  std::size_t x = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Color cur = load(px + i * 4);
-    bool joins = false;
-    if (i >= w && x > 0 && !(key != 0 && cur.to_u32() == key)) {
-      const Color up = load(px + (i - w) * 4);
-      const Color left = load(px + (i - 1) * 4);
-      const Color upleft = load(px + (i - w - 1) * 4);
-      joins = (reflexive && equal(cur, upleft) && (equal(cur, up) || equal(cur, left))) ||
-              (same(cur, up) && same(cur, upleft)) || (same(cur, left) && same(cur, upleft)) ||
-              (diagonal && same(cur, upleft));
-    }
-    if (!joins && !(key != 0 && cur.to_u32() == key)) ++made;
-    if (++x == w) x = 0;
-  }
-  return made;
-}
 
 }  // namespace
 
@@ -311,12 +282,6 @@ BuilderImpl BuilderImpl::from(Builder builder) {
   b.connect_diagonal = builder.connect_diagonal;
   b.discard_key_pixels = builder.discard_key_pixels;
   b.fast_ = FastPaths::of(b.same, b.diff, b.deepen, b.hollow);
-  // With the library's own colour test (which has no effects to observe) the room for every
-  // cluster is counted first; any other test is asked only by the pass itself, and the list
-  // then grows as the pass goes. (A width of 0 with pixels fails at the first pixel visited.)
-  if (const SameColor* own = b.fast_.same(); own != nullptr && b.width != 0) {
-    b.clusters.reserve(1 + count_new_clusters(b, *own));
-  }
   return b;
 }
 
@@ -439,12 +404,11 @@ void BuilderImpl::stage_1() {
 }
 
 void BuilderImpl::visit_pixels(std::uint32_t begin, std::uint32_t stop) {
-  // The library's own predicate is called directly, so that it is inlined into the pass; the
-  // room for the pass's clusters was counted when the run started.
+  // The library's own predicate is called directly, so that it is inlined into the pass.
   if (const SameColor* own = fast_.same()) {
-    PixelPass<SameColor>(*this, *own, false).run(begin, stop);
+    PixelPass<SameColor>(*this, *own).run(begin, stop);
   } else {
-    PixelPass<SameColorFn>(*this, same, true).run(begin, stop);
+    PixelPass<SameColorFn>(*this, same).run(begin, stop);
   }
 }
 

@@ -236,15 +236,8 @@ int compare_runs(const ColorImage& image, const Case& c, const std::string& what
                                                                   &g_perimeters_counted));
   BuilderImpl plain = BuilderImpl::from(make_builder(image, c, &plain_log));
   reference::ReferenceBuilder ref(plain);
-  // With the library's colour test the room for every cluster of the pixel pass is counted
-  // before it: the cluster list is never moved while the pass grows it.
-  const std::size_t room = fast.clusters.capacity();
   for (int ticks = 1; ticks < 1000000; ++ticks) {
-    const bool counted = own_objects && fast.stage == Stage::PixelPass;
     const bool fast_done = fast.tick();
-    if (counted) {
-      EXPECT_EQ(fast.clusters.capacity(), room);
-    }
     const bool plain_done = ref.tick();
     SCOPED_TRACE("tick " + std::to_string(ticks));
     EXPECT_EQ(fast_done, plain_done);
