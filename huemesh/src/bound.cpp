@@ -7,10 +7,10 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/bound";
+constexpr const char* kFatalErrorFile = "src/bound";
 
 void check_on_boundary(const BoundingRect& r, PointI32 p) {
-  check(r.have_point_on_boundary(p, 0), "self.have_point_on_boundary(p, 0)", kSource);
+  check(r.have_point_on_boundary(p, 0), "self.have_point_on_boundary(p, 0)", kFatalErrorFile);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ bool BoundingRect::have_point_on_boundary_or_inside(PointI32 p,
 
 PointI32 BoundingRect::get_closest_point_inside(PointI32 p) const {
   check_on_boundary(*this, p);
-  check(wrapping_mul(width(), height()) > 1, "self.width() * self.height() > 1", kSource);
+  check(wrapping_mul(width(), height()) > 1, "self.width() * self.height() > 1", kFatalErrorFile);
   const std::int32_t dx = p.x == left ? 1 : (p.x == right ? -1 : 0);
   const std::int32_t dy = p.y == top ? 1 : (p.y == bottom ? -1 : 0);
   return {wrapping_add(p.x, dx), wrapping_add(p.y, dy)};
@@ -118,7 +118,7 @@ std::vector<PointI32> BoundingRect::get_boundary_points_from(PointI32 p, bool cl
     if (following == out.back()) {
       fatal("assertion `left != right` failed\n  left: " + debug_string(following) +
                 "\n right: " + debug_string(out.back()),
-            kSource);
+            kFatalErrorFile);
     }
     prev = current;
     current = following;

@@ -13,7 +13,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/clusters";
+constexpr const char* kFatalErrorFile = "src/clusters";
 
 using clusters::Cluster;
 using clusters::Clusters;
@@ -113,7 +113,7 @@ class Labeller {
       slots_.push_back(std::move(c));
     }
     label(x, y) = next_;
-    if (next_ + 1 == kLabelLimit) fatal("overflow", kSource);
+    if (next_ + 1 == kLabelLimit) fatal("overflow", kFatalErrorFile);
     ++next_;
   }
 
@@ -264,14 +264,14 @@ class RunScan {
   // Fatal: "overflow" where to_clusters runs out of labels.
   std::uint32_t create() {
     if (parent_.size() == std::numeric_limits<std::uint32_t>::max()) {
-      fatal("capacity overflow", kSource);
+      fatal("capacity overflow", kFatalErrorFile);
     }
     const auto id = static_cast<std::uint32_t>(parent_.size());
     parent_.push_back(id);
     area_.push_back(0);
     label_.push_back(next_);
     if (next_ == slot_count_) ++slot_count_;
-    if (next_ + 1 == kLabelLimit) fatal("overflow", kSource);
+    if (next_ + 1 == kLabelLimit) fatal("overflow", kFatalErrorFile);
     ++next_;
     return id;
   }
@@ -310,10 +310,10 @@ class RunScan {
 namespace clusters {
 
 RunClusters to_run_clusters(const BinaryImage& image) {
-  if (bit_rows::scanned_pixel_count(image, kSource) == 0) return {};
+  if (bit_rows::scanned_pixel_count(image, kFatalErrorFile) == 0) return {};
   if (image.width > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
       image.height > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    fatal("capacity overflow", kSource);
+    fatal("capacity overflow", kFatalErrorFile);
   }
   RunScan scan;
   const auto blocks = image.pixels.blocks();
@@ -323,7 +323,7 @@ RunClusters to_run_clusters(const BinaryImage& image) {
 
 Clusters to_clusters(const BinaryImage& image, bool connect_diagonal) {
   // Every pixel is read; storage that falls short is the bit read's failure.
-  if (bit_rows::scanned_pixel_count(image, kSource) == 0) return {};
+  if (bit_rows::scanned_pixel_count(image, kFatalErrorFile) == 0) return {};
 
   const std::size_t width = image.width;
   Labeller labeller(width);

@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/color";
+constexpr const char* kFatalErrorFile = "src/color";
 
 constexpr std::uint32_t kPalette[8] = {
     0xff4a33d8u, 0xff60e8ffu, 0xff68d4a0u, 0xffadcf48u,
@@ -54,7 +54,7 @@ Hsv Color::to_hsv() const {
     } else if (max == bf) {
       h = (rf - gf) / delta + 4.0;
     } else {
-      fatal("internal error: entered unreachable code", kSource);
+      fatal("internal error: entered unreachable code", kFatalErrorFile);
     }
     h = h / 6.0;
   }
@@ -63,9 +63,9 @@ Hsv Color::to_hsv() const {
 }
 
 Color ColorI32::to_color() const {
-  check(0 <= r && r < 256, "0 <= self.r && self.r < 256", kSource);
-  check(0 <= g && g < 256, "0 <= self.g && self.g < 256", kSource);
-  check(0 <= b && b < 256, "0 <= self.b && self.b < 256", kSource);
+  check(0 <= r && r < 256, "0 <= self.r && self.r < 256", kFatalErrorFile);
+  check(0 <= g && g < 256, "0 <= self.g && self.g < 256", kFatalErrorFile);
+  check(0 <= b && b < 256, "0 <= self.b && self.b < 256", kFatalErrorFile);
   return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
           255};
 }

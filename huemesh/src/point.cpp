@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/point";
+constexpr const char* kFatalErrorFile = "src/point";
 constexpr std::uint32_t kMaxPrecision = 65535;
 
 void append_non_finite(std::string& out, double value) {
@@ -81,7 +81,9 @@ void append_fixed(std::string& out, double value, std::uint32_t precision) {
 }  // namespace
 
 void append_number(std::string& out, double value, std::optional<std::uint32_t> precision) {
-  if (precision && *precision > kMaxPrecision) fatal("Formatting argument out of range", kSource);
+  if (precision && *precision > kMaxPrecision) {
+    fatal("Formatting argument out of range", kFatalErrorFile);
+  }
   if (!std::isfinite(value)) {
     append_non_finite(out, value);
     return;

@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/sampler";
+constexpr const char* kFatalErrorFile = "src/sampler";
 
 BoundingRect source_rect(const BinaryImage& image, BoundingRect crop) noexcept {
   if (!crop.is_empty()) return crop;
@@ -39,7 +39,7 @@ Sampler Sampler::new_with_size(const BinaryImage& image, std::size_t size) {
 }
 
 Sampler Sampler::new_with_size_crop(const BinaryImage& image, std::size_t size, BoundingRect crop) {
-  check_eq(crop.width(), crop.height(), kSource);
+  check_eq(crop.width(), crop.height(), kFatalErrorFile);
   if (!crop.is_empty() && crop.width() >= 0 && size == static_cast<std::size_t>(crop.width())) {
     return {image.crop_with_rect(crop)};
   }
@@ -136,7 +136,7 @@ std::size_t Sampler::sample(std::size_t left, std::size_t top, std::size_t right
   for (std::size_t y = top; y < bottom; ++y) {
     const std::size_t begin = y * size + left;
     const std::size_t end = y * size + right;
-    if (end > image.pixels.len()) fatal_absent(kSource);
+    if (end > image.pixels.len()) fatal_absent(kFatalErrorFile);
     n += bit_rows::count_set_bits(image.pixels, begin, end);
   }
   return n;

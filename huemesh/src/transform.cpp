@@ -7,12 +7,12 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/transform";
+constexpr const char* kFatalErrorFile = "src/transform";
 
 std::int32_t checked_div(std::int32_t a, std::int32_t b) {
-  if (b == 0) fatal_divide_by_zero(kSource);
+  if (b == 0) fatal_divide_by_zero(kFatalErrorFile);
   if (a == std::numeric_limits<std::int32_t>::min() && b == -1) {
-    fatal("attempt to divide with overflow", kSource);
+    fatal("attempt to divide with overflow", kFatalErrorFile);
   }
   return a / b;
 }

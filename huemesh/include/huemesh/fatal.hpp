@@ -13,6 +13,13 @@ class FatalError : public std::exception {
   FatalError(std::string message, const char* file);
   const char* what() const noexcept override;
   // The source file that raised the error, for example "src/path/walker".
+  //
+  // Each source file passes its own constant, kFatalErrorFile: the name of the module it belongs
+  // to, which is not always the file's own name (a module whose code is spread over several
+  // files reports one name from all of them, so moving code between its files changes nothing
+  // users see). The name is part of the error's text: the Python boundary writes it to standard
+  // error beside the message, and tests pin it (FatalError::file() in the core's tests, the
+  // standard error of the module's tests), so changing one is a change of output.
   const char* file() const noexcept;
 
  private:

@@ -13,7 +13,7 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/builder";
+constexpr const char* kFatalErrorFile = "src/color_clusters/builder";
 
 // From this many pixels on, the merging stage relabels a merged cluster's pixels once a tick
 // instead of at every merge.
@@ -74,7 +74,7 @@ class PixelPass {
  public:
   // Fatal: "attempt to divide by zero" for a width of 0.
   PixelPass(BuilderImpl& b, const Same& same) : b_(b), same_(same) {
-    if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+    if (b.width == 0) [[unlikely]] fatal_divide_by_zero(kFatalErrorFile);
     px_ = b.pixels.data();
     labels_ = b.pixel_cluster.data();
     w_ = b.width;
@@ -257,13 +257,13 @@ Clusters Builder::run() && {
 }
 
 BuilderImpl BuilderImpl::from(Builder builder) {
-  if (!builder.image) fatal_absent(kSource);
-  if (!builder.same_) fatal_absent(kSource);
-  if (!builder.diff_) fatal_absent(kSource);
-  if (!builder.deepen_) fatal_absent(kSource);
-  if (!builder.hollow_) fatal_absent(kSource);
+  if (!builder.image) fatal_absent(kFatalErrorFile);
+  if (!builder.same_) fatal_absent(kFatalErrorFile);
+  if (!builder.diff_) fatal_absent(kFatalErrorFile);
+  if (!builder.deepen_) fatal_absent(kFatalErrorFile);
+  if (!builder.hollow_) fatal_absent(kFatalErrorFile);
   // A batch of 0 would never finish and a negative one would run the cursor backwards.
-  check(builder.tick_batch > 0, "tick_batch > 0", kSource);
+  check(builder.tick_batch > 0, "tick_batch > 0", kFatalErrorFile);
   BuilderImpl b;
   ColorImage& image = *builder.image;
   b.pixels = std::move(image.pixels);
@@ -324,7 +324,7 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
       static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(y) * width;
   const std::size_t at = std::size_t{index} * 4;
   if (at >= pixels.size()) return std::nullopt;
-  if (at + 3 >= pixels.size()) [[unlikely]] fatal_index(at + 3, pixels.size(), kSource);
+  if (at + 3 >= pixels.size()) [[unlikely]] fatal_index(at + 3, pixels.size(), kFatalErrorFile);
   return load(pixels.data() + at);
 }
 
@@ -339,7 +339,7 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool ta
     // region moves on meanwhile.
     labels_.forward(from, to, clusters.size());
   } else {
-    for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kSource) = to;
+    for (std::uint32_t p : f.pixels) checked_at(pixel_cluster, p, kFatalErrorFile) = to;
     // A cluster whose list holds pixels with old labels is settled now; the cluster they are
     // looked up by must lead on to `to`, which holds them from here.
     if (labels_.holds_old_labels(from)) labels_.forward(from, to, clusters.size());
@@ -367,9 +367,9 @@ void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
 }
 
 void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
-  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
-  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
-  check(from != to, "from != to", kSource);
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kFatalErrorFile);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kFatalErrorFile);
+  check(from != to, "from != to", kFatalErrorFile);
   Cluster& f = clusters.record_of(from);
   const std::uint32_t* from_base = f.pixels.data();
   const std::size_t at = move_pixels(from, to, true, lazy);
@@ -459,17 +459,17 @@ void BuilderImpl::prepare_stage_2() {
 }
 
 bool IncrementalBuilder::tick() {
-  if (!builder) fatal_absent(kSource);
+  if (!builder) fatal_absent(kFatalErrorFile);
   return builder->tick();
 }
 
 ClustersView IncrementalBuilder::view() const {
-  if (!builder) fatal_absent(kSource);
+  if (!builder) fatal_absent(kFatalErrorFile);
   return builder->view();
 }
 
 Clusters IncrementalBuilder::result() {
-  if (!builder) fatal_absent(kSource);
+  if (!builder) fatal_absent(kFatalErrorFile);
   std::unique_ptr<BuilderImpl> held = std::move(builder);
   return std::move(*held).result();
 }

@@ -16,7 +16,8 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/builder";
+// The builder's name, as the pixel pass reports it (see FatalError::file).
+constexpr const char* kFatalErrorFile = "src/color_clusters/builder";
 
 constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max();
 
@@ -91,12 +92,12 @@ std::vector<std::size_t> AreaHistogram::areas_from_cursor() const {
 
 std::uint32_t AreaHistogram::count_of(std::size_t area) const {
   const std::uint32_t* n = counts_.find(area);
-  if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+  if (n == nullptr) [[unlikely]] fatal_absent(kFatalErrorFile);
   return *n;
 }
 
 std::size_t AreaHistogram::at_cursor() const {
-  if (pending_.empty()) [[unlikely]] fatal_absent(kSource);
+  if (pending_.empty()) [[unlikely]] fatal_absent(kFatalErrorFile);
   return pending_.front();
 }
 
@@ -109,7 +110,7 @@ void AreaHistogram::pass_cursor() {
 
 std::uint32_t& AreaHistogram::count_at(std::size_t area) {
   std::uint32_t* n = counts_.find(area);
-  if (n == nullptr) [[unlikely]] fatal_absent(kSource);
+  if (n == nullptr) [[unlikely]] fatal_absent(kFatalErrorFile);
   return *n;
 }
 
@@ -199,7 +200,7 @@ void LazyLabels::settle(const ClusterList& clusters, std::vector<ClusterIndex>& 
   }
   sort_unique(stale_roots_);
   for (const ClusterIndex r : stale_roots_) {
-    for (std::uint32_t p : clusters[r].pixels) checked_at(pixel_cluster, p, kSource) = r;
+    for (std::uint32_t p : clusters[r].pixels) checked_at(pixel_cluster, p, kFatalErrorFile) = r;
   }
   for (const auto& [from, to] : forward_) forwarded_bits_.clear_word(from);
   forward_.clear();
@@ -283,7 +284,7 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
   std::vector<ClusterIndex>& out = scratch_.neighbours;
   out.clear();
   const Cluster& c = clusters[k];
-  const SideScan scan(pixel_cluster, width, height, kSource);
+  const SideScan scan(pixel_cluster, width, height, kFatalErrorFile);
   // Each neighbour is listed once, when first met: a bit per cluster says it is listed already,
   // and the bits are cleared again from the list, so only the distinct neighbours are sorted.
   scratch_.listed.cover(clusters.size());
@@ -323,7 +324,7 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
     cache_.drop();
     return;
   }
-  const SideScan scan(pixel_cluster, width, height, kSource);
+  const SideScan scan(pixel_cluster, width, height, kFatalErrorFile);
   // The neighbours that t brings, and the pixels of k beside t's, which may stop being
   // boundary pixels once the two are one.
   std::vector<ClusterIndex>& added = scratch_.neighbours;
@@ -464,14 +465,14 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
 
 void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
                              bool lazy) {
-  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kSource);
-  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kSource);
+  if (from >= clusters.size()) [[unlikely]] fatal_index(from, clusters.size(), kFatalErrorFile);
+  if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kFatalErrorFile);
   if (!deepen_it) {
     clusters.record_of(to).residue_totals.merge(clusters[from].residue_totals);
     combine(from, to, lazy);
     return;
   }
-  check(from != to, "from != to", kSource);
+  check(from != to, "from != to", kFatalErrorFile);
   // A layer of its own: to gains the pixels (and their labels) while from keeps them too.
   Cluster& f = clusters.record_of(from);
   Cluster& t = clusters.record_of(to);

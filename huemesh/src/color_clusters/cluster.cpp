@@ -12,11 +12,11 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/cluster";
+constexpr const char* kFatalErrorFile = "src/color_clusters/cluster";
 
 }  // namespace
 
-void ColorTotals::fail_zero_count() { fatal_divide_by_zero(kSource); }
+void ColorTotals::fail_zero_count() { fatal_divide_by_zero(kFatalErrorFile); }
 
 BinaryImage Cluster::to_image_with_hole(std::int32_t width, bool hole) const {
   BinaryImage image;
@@ -32,15 +32,15 @@ void Cluster::draw_with_hole(std::int32_t width, bool hole, BinaryImage& image) 
   const auto bit_of = [&](std::uint32_t index) -> std::size_t {
     // Pixel indices are below 2^31 in every picture the builder makes; they divide as signed.
     const auto p = static_cast<std::int32_t>(index);
-    if (width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+    if (width == 0) [[unlikely]] fatal_divide_by_zero(kFatalErrorFile);
     if (width == -1 && p == std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
-      fatal("attempt to divide with overflow", kSource);
+      fatal("attempt to divide with overflow", kFatalErrorFile);
     }
     const std::int64_t x = p % width;
     const std::int64_t y = p / width;
     const std::int64_t bit = (y - rect.top) * image_width + (x - rect.left);
     const auto at = static_cast<std::size_t>(bit);  // negative ones become huge and fail below
-    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
+    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kFatalErrorFile);
     return at;
   };
   if (width <= 0) {
@@ -61,7 +61,7 @@ void Cluster::draw_with_hole(std::int32_t width, bool hole, BinaryImage& image) 
     const std::uint32_t x = index - y * divider.width();
     const std::int64_t bit = (std::int64_t{y} - rect.top) * image_width + (std::int64_t{x} - rect.left);
     const auto at = static_cast<std::size_t>(bit);
-    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kSource);
+    if (at >= bits) [[unlikely]] fatal_bit_index(at, bits, kFatalErrorFile);
     return at;
   };
   for (std::uint32_t p : pixels) image.pixels.set_unchecked(fast_bit_of(p), true);
@@ -92,9 +92,9 @@ void Cluster::neighbours_into(std::span<const ClusterIndex> pixel_cluster, std::
                               std::uint32_t height, std::vector<ClusterIndex>& out) const {
   out.clear();
   const std::size_t len = pixel_cluster.size();
-  if (pixels.empty()) [[unlikely]] fatal_index(0, 0, kSource);
-  if (pixels[0] >= len) [[unlikely]] fatal_index(pixels[0], len, kSource);
-  const SideScan scan(pixel_cluster, width, height, kSource);
+  if (pixels.empty()) [[unlikely]] fatal_index(0, 0, kFatalErrorFile);
+  if (pixels[0] >= len) [[unlikely]] fatal_index(pixels[0], len, kFatalErrorFile);
+  const SideScan scan(pixel_cluster, width, height, kFatalErrorFile);
   const ClusterIndex own = pixel_cluster[pixels[0]];
   // Runs of the same foreign label are common along a border; a repeat of the last label found
   // is dropped at once, the rest by the sort.
@@ -114,7 +114,7 @@ void Cluster::neighbours_into(std::span<const ClusterIndex> pixel_cluster, std::
 void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image) const {
   const Color c = residue_color();
   if (pixels.empty()) return;
-  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kFatalErrorFile);
   const std::uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
   const PixelDivider divider(view.width);
   std::uint8_t* out = image.pixels.data();
@@ -127,7 +127,9 @@ void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image)
       std::memcpy(out + at, bytes, 4);
     } else {
       // Writes what lies inside and fails at the first byte beyond.
-      for (std::size_t k = 0; k < 4; ++k) checked_at(image.pixels, at + k, kSource) = bytes[k];
+      for (std::size_t k = 0; k < 4; ++k) {
+        checked_at(image.pixels, at + k, kFatalErrorFile) = bytes[k];
+      }
     }
   }
 }
@@ -135,13 +137,13 @@ void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image)
 void Cluster::render_to_color_image_with_color(const ClustersView& view, ColorImage& image,
                                                Color c) const {
   if (pixels.empty()) return;
-  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kFatalErrorFile);
   for (std::uint32_t p : pixels) image.set_pixel(p % view.width, p / view.width, c);
 }
 
 void Cluster::render_to_binary_image(const ClustersView& view, BinaryImage& image) const {
   if (pixels.empty()) return;
-  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kSource);
+  if (view.width == 0) [[unlikely]] fatal_divide_by_zero(kFatalErrorFile);
   for (std::uint32_t p : pixels) {
     const std::size_t x = p % view.width;
     const std::size_t y = p / view.width;

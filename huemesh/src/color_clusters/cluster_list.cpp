@@ -5,7 +5,7 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/cluster_list";
+constexpr const char* kFatalErrorFile = "src/color_clusters/cluster_list";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ const Cluster& ClusterList::blank() noexcept {
 }
 
 const Cluster& ClusterList::at(std::size_t k) const {
-  if (k >= size()) [[unlikely]] fatal_index(k, size(), kSource);
+  if (k >= size()) [[unlikely]] fatal_index(k, size(), kFatalErrorFile);
   return (*this)[k];
 }
 

@@ -14,12 +14,14 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/container";
+constexpr const char* kFatalErrorFile = "src/color_clusters/container";
 
 // The layers painted each over the next, from the last to the first.
 void paint_in_turn(const ClustersView& view, ColorImage& image) {
   for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
-    if (*it >= view.clusters.size()) [[unlikely]] fatal_index(*it, view.clusters.size(), kSource);
+    if (*it >= view.clusters.size()) [[unlikely]] {
+      fatal_index(*it, view.clusters.size(), kFatalErrorFile);
+    }
     view.clusters[*it].render_to_color_image(view, image);
   }
 }
@@ -174,7 +176,7 @@ std::optional<Color> ClustersView::get_pixel(std::int32_t x, std::int32_t y) con
   const std::uint32_t index = static_cast<std::uint32_t>(y) * width + static_cast<std::uint32_t>(x);
   const std::size_t at = std::size_t{index} * 4;
   if (at >= pixels.size()) return std::nullopt;
-  if (at + 3 >= pixels.size()) [[unlikely]] fatal_index(at + 3, pixels.size(), kSource);
+  if (at + 3 >= pixels.size()) [[unlikely]] fatal_index(at + 3, pixels.size(), kFatalErrorFile);
   return Color{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
 

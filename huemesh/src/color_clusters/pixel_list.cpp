@@ -7,7 +7,8 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/cluster";
+// The cluster module's name, whose records hold these lists (see FatalError::file).
+constexpr const char* kFatalErrorFile = "src/color_clusters/cluster";
 
 // The length of a list is kept in 31 bits.
 constexpr std::size_t kMax = (std::size_t{1} << 31) - 1;
@@ -23,7 +24,7 @@ std::uint32_t* PixelList::allocate(std::size_t front, std::size_t capacity) {
 }
 
 std::uint32_t* PixelList::grow(std::size_t at_least) {
-  if (at_least > kMax) fatal("capacity overflow", kSource);
+  if (at_least > kMax) fatal("capacity overflow", kFatalErrorFile);
   const std::size_t capacity = std::min(kMax, std::max(at_least, this->capacity() * 2));
   std::uint32_t* fresh = allocate(0, capacity);
   const std::size_t n = size();
@@ -43,7 +44,7 @@ void PixelList::append_taking(PixelList& from) {
     return;
   }
   const std::size_t n = k + theirs_n;
-  if (n > kMax) fatal("capacity overflow", kSource);
+  if (n > kMax) fatal("capacity overflow", kFatalErrorFile);
   std::uint32_t* theirs = from.owned_data();
   const std::uint32_t room = theirs[-1];
   std::uint32_t* values;

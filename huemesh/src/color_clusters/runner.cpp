@@ -7,12 +7,12 @@
 namespace huemesh::color_clusters {
 namespace {
 
-constexpr const char* kSource = "src/color_clusters/runner";
+constexpr const char* kFatalErrorFile = "src/color_clusters/runner";
 
 }  // namespace
 
 Builder Runner::builder() && {
-  check(settings.is_same_color_a < 8, "is_same_color_a < 8", kSource);
+  check(settings.is_same_color_a < 8, "is_same_color_a < 8", kFatalErrorFile);
   Builder b;
   b.image = std::move(image);
   b.merge_area_limit = settings.merge_area_limit;
@@ -53,7 +53,7 @@ bool Deepen::operator()(const BuilderImpl& builder, const Cluster& cluster,
 bool Deepen::decide(const BuilderImpl& builder, const Cluster& cluster,
                     std::size_t neighbour_count, std::int32_t closest_diff) const {
   if (!patch_good(builder, cluster, min_patch_area, max_patch_area)) return false;
-  if (neighbour_count == 0) [[unlikely]] fatal_index(0, 0, kSource);
+  if (neighbour_count == 0) [[unlikely]] fatal_index(0, 0, kFatalErrorFile);
   return closest_diff > deepen_min_diff;
 }
 

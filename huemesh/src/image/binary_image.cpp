@@ -15,10 +15,10 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/image/binary_image";
+constexpr const char* kFatalErrorFile = "src/image/binary_image";
 
 bool read_bit(const BitVector& bits, std::size_t index) {
-  if (index >= bits.len()) [[unlikely]] fatal_absent(kSource);
+  if (index >= bits.len()) [[unlikely]] fatal_absent(kFatalErrorFile);
   return bits.get_unchecked(index);
 }
 
@@ -36,7 +36,7 @@ bool inside(const BinaryImage& image, std::int32_t x, std::int32_t y) noexcept {
 
 std::size_t pixel_count(std::size_t width, std::size_t height) {
   if (width != 0 && height > std::numeric_limits<std::size_t>::max() / width) {
-    fatal("capacity overflow", kSource);
+    fatal("capacity overflow", kFatalErrorFile);
   }
   return width * height;
 }
@@ -83,7 +83,7 @@ bool BinaryImage::set_pixel_safe(std::int32_t x, std::int32_t y, bool value) {
 }
 
 BoundingRect BinaryImage::bounding_rect() const {
-  const std::size_t n = bit_rows::scanned_pixel_count(*this, kSource);
+  const std::size_t n = bit_rows::scanned_pixel_count(*this, kFatalErrorFile);
   // The union of one-pixel rectangles is the rectangle of the extreme set pixels; scan the
   // blocks rather than the pixels.
   BoundingRect rect;
@@ -139,7 +139,7 @@ BinaryImage BinaryImage::crop_with_rect(const BoundingRect& rect) const {
 
 BinaryImage BinaryImage::uncrop(std::size_t new_width, std::size_t new_height) const {
   check(new_width >= width && new_height >= height,
-        "new_width >= self.width && new_height >= self.height", kSource);
+        "new_width >= self.width && new_height >= self.height", kFatalErrorFile);
   BinaryImage out = new_w_h(new_width, new_height);
   const std::size_t ox = (new_width - width) / 2;
   const std::size_t oy = (new_height - height) / 2;

@@ -17,11 +17,12 @@
 namespace huemesh::binary_image_set {
 namespace {
 
-constexpr const char* kSource = "src/image/binary_image";
+// The binary image's name, whose operations these are (see FatalError::file).
+constexpr const char* kFatalErrorFile = "src/image/binary_image";
 
 void assert_same_size(const BinaryImage& a, const BinaryImage& b) {
-  check_eq(a.width, b.width, kSource);
-  check_eq(a.height, b.height, kSource);
+  check_eq(a.width, b.width, kFatalErrorFile);
+  check_eq(a.height, b.height, kFatalErrorFile);
 }
 
 constexpr std::size_t bytes_for(std::size_t bits) noexcept { return bits / 8 + (bits % 8 != 0); }
@@ -85,7 +86,7 @@ BinaryImage stroke(const BinaryImage& image, std::uint32_t s) {
   // Every source pixel is read, so storage that falls short fails even when nothing is drawn.
   if (width != 0 && (height > std::numeric_limits<std::size_t>::max() / width ||
                      image.pixels.len() < width * height)) {
-    fatal_absent(kSource);
+    fatal_absent(kFatalErrorFile);
   }
   const std::int64_t r = s / 2;
   if (r == 0) return out;
@@ -149,11 +150,11 @@ std::size_t significance(const BinaryImage& image, std::size_t reference_area,
     const std::uint64_t perimeter = Shape::image_boundary_list_transpose(shape, false).size();
     const SampleStat stat = skeleton::to_skeleton(shape).second;
     const auto width_whole = saturating_cast<std::uint64_t>(stat.mean);
-    if (perimeter == 0) fatal_divide_by_zero(kSource);
+    if (perimeter == 0) fatal_divide_by_zero(kFatalErrorFile);
     sum += (n * stat.count * width_whole * 65536) / perimeter;
     if (sum >= limit) break;
   }
-  if (denominator == 0) fatal_divide_by_zero(kSource);
+  if (denominator == 0) fatal_divide_by_zero(kFatalErrorFile);
   return sum / denominator;
 }
 

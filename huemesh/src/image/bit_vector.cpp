@@ -7,7 +7,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/image/bit_vector";
+constexpr const char* kFatalErrorFile = "src/image/bit_vector";
 
 constexpr std::size_t blocks_for(std::size_t bits) noexcept { return bits / 32 + (bits % 32 != 0); }
 
@@ -44,7 +44,7 @@ BitVector BitVector::from_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 void BitVector::set(std::size_t i, bool value) {
-  if (i >= len_) [[unlikely]] fatal_bit_index(i, len_, kSource);
+  if (i >= len_) [[unlikely]] fatal_bit_index(i, len_, kFatalErrorFile);
   set_unchecked(i, value);
 }
 

@@ -11,7 +11,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/image/color_image";
+constexpr const char* kFatalErrorFile = "src/image/color_image";
 
 std::size_t byte_index(std::size_t x, std::size_t y, std::size_t width) noexcept {
   return (x + y * width) * 4;  // sizes wrap like the unsigned arithmetic they are
@@ -21,7 +21,7 @@ std::size_t byte_index(std::size_t x, std::size_t y, std::size_t width) noexcept
 Color read_pixel_bytes(const ColorImage& image, std::size_t i) {
   const std::size_t len = image.pixels.size();
   for (std::size_t k = 0; k < 4; ++k) {
-    if (i + k >= len) fatal_index(i + k, len, kSource);
+    if (i + k >= len) fatal_index(i + k, len, kFatalErrorFile);
   }
   const std::uint8_t* p = image.pixels.data() + i;
   return {p[0], p[1], p[2], p[3]};
@@ -41,7 +41,7 @@ bool inside(const ColorImage& image, std::int32_t x, std::int32_t y) noexcept {
 ColorImage ColorImage::new_w_h(std::size_t width, std::size_t height) {
   constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
   if (width != 0 && (height > kMax / width || width * height > kMax / 4)) {
-    fatal("capacity overflow", kSource);
+    fatal("capacity overflow", kFatalErrorFile);
   }
   std::vector<std::uint8_t> pixels;
   reserve_huge(pixels, width * height * 4);
@@ -54,7 +54,7 @@ Color ColorImage::get_pixel(std::size_t x, std::size_t y) const { return read_pi
 void ColorImage::set_pixel(std::size_t x, std::size_t y, Color color) {
   const std::size_t i = byte_index(x, y, width);
   const std::uint8_t bytes[4] = {color.r, color.g, color.b, color.a};
-  for (std::size_t k = 0; k < 4; ++k) checked_at(pixels, i + k, kSource) = bytes[k];
+  for (std::size_t k = 0; k < 4; ++k) checked_at(pixels, i + k, kFatalErrorFile) = bytes[k];
 }
 
 std::optional<Color> ColorImage::get_pixel_safe(std::int32_t x, std::int32_t y) const {

@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/image/embedding";
+constexpr const char* kFatalErrorFile = "src/image/embedding";
 constexpr std::size_t kSide = 128;
 constexpr std::size_t kLevelBytes = kSide * kSide * 3;  // 49152
 
@@ -35,8 +35,8 @@ ColorImage half(const ColorImage& image) {
 }  // namespace
 
 ImageEmbedding ImageEmbedding::encode(ColorImage image) {
-  check_eq(image.width, kSide, kSource);
-  check_eq(image.height, kSide, kSource);
+  check_eq(image.width, kSide, kFatalErrorFile);
+  check_eq(image.height, kSide, kFatalErrorFile);
   // A pixel buffer shorter than the declared size fails the bounds check here, before the
   // unchecked pyramid arithmetic.
   image.get_pixel(kSide - 1, kSide - 1);
@@ -59,7 +59,7 @@ ImageEmbedding ImageEmbedding::encode(ColorImage image) {
 
 ColorImage ImageEmbedding::decode() const {
   ColorImage out = ColorImage::new_w_h(kSide, kSide);
-  if (values.size() < kLevelBytes) fatal_index(kLevelBytes - 1, values.size(), kSource);
+  if (values.size() < kLevelBytes) fatal_index(kLevelBytes - 1, values.size(), kFatalErrorFile);
   const std::uint8_t* v = values.data() + (values.size() - kLevelBytes);
   for (const PointI32 p : grid::spiral_order(kSide)) {
     out.set_pixel(static_cast<std::size_t>(p.x), static_cast<std::size_t>(p.y), {v[0], v[1], v[2], 255});
@@ -71,7 +71,7 @@ ColorImage ImageEmbedding::decode() const {
 std::span<const std::uint8_t> ImageEmbedding::values_2nd() const {
   if (values.size() < 63) {
     fatal("range end index 63 out of range for slice of length " + std::to_string(values.size()),
-          kSource);
+          kFatalErrorFile);
   }
   return std::span<const std::uint8_t>(values).subspan(15, 48);
 }

@@ -6,7 +6,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/image/sat";
+constexpr const char* kFatalErrorFile = "src/image/sat";
 
 std::uint32_t grey(Color c) noexcept {
   return (static_cast<std::uint32_t>(c.r) + c.g + c.b) / 3;
@@ -45,12 +45,13 @@ SummedAreaTable SummedAreaTable::from_color_image(const ColorImage& image) {
 std::uint32_t SummedAreaTable::get_region_sum_top_left_bot_right(std::int32_t x0, std::int32_t y0,
                                                                  std::int32_t x1,
                                                                  std::int32_t y1) const {
-  if (x1 < x0 || y1 < y0) fatal("Top left and bottom right points are invalid.", kSource);
+  if (x1 < x0 || y1 < y0) fatal("Top left and bottom right points are invalid.", kFatalErrorFile);
   const auto w = static_cast<std::int32_t>(width);
   const auto h = static_cast<std::int32_t>(height);
   const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    return checked_at(sums, static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x), kSource);
+    return checked_at(sums, static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x),
+                      kFatalErrorFile);
   };
   const std::uint32_t p = at(wrapping_sub(x0, 1), y1);
   const std::uint32_t q = at(x1, wrapping_sub(y0, 1));

@@ -10,7 +10,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/path/compound";
+constexpr const char* kFatalErrorFile = "src/path/compound";
 
 // "M" and the first point, "L" and each following one, every command followed by a blank. When
 // closing, the last point (the repeat of the first) gives way to "Z".
@@ -37,9 +37,9 @@ PointF64 first_point(const CompoundPathElement& element) {
       [](const auto& e) -> PointF64 {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, Spline>) {
-          return checked_at(e.points, 0, kSource);
+          return checked_at(e.points, 0, kFatalErrorFile);
         } else {
-          return to_point_f64(checked_at(e.path, 0, kSource));
+          return to_point_f64(checked_at(e.path, 0, kFatalErrorFile));
         }
       },
       element);

@@ -13,9 +13,10 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/path/reduce";
-// Compound paths report their own unimplemented cases.
-constexpr const char* kCompoundSource = "src/path/compound";
+constexpr const char* kFatalErrorFile = "src/path/reduce";
+// Compound paths report their own unimplemented cases under their module's name (see
+// FatalError::file).
+constexpr const char* kCompoundErrorFile = "src/path/compound";
 
 // Squared distance between two points as the radial pass compares it: integer points square
 // and add in wrapping 32-bit arithmetic before the conversion.
@@ -37,8 +38,8 @@ void dp_step(std::span<const Point2<T>> q, std::size_t first, std::size_t last, 
   // deep as the chain of left-hand splits.
   for (;;) {
     if (first + 1 >= last) return;
-    const PointF64 a = to_point_f64(checked_at(q, first, kSource));
-    const PointF64 b = to_point_f64(checked_at(q, last, kSource));
+    const PointF64 a = to_point_f64(checked_at(q, first, kFatalErrorFile));
+    const PointF64 b = to_point_f64(checked_at(q, last, kFatalErrorFile));
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double len_sq = dy * dy + dx * dx;
@@ -109,8 +110,8 @@ template <class T>
 std::optional<Path<T>> path_reduce(const Path<T>& self, double tolerance) {
   const std::vector<Point2<T>>& p = self.path;
   const std::size_t n = p.size();
-  const Point2<T> front = checked_at(p, 0, kSource);
-  check(front == p[n - 1], "self.path[0] == self.path[self.path.len() - 1]", kSource);
+  const Point2<T> front = checked_at(p, 0, kFatalErrorFile);
+  check(front == p[n - 1], "self.path[0] == self.path[self.path.len() - 1]", kFatalErrorFile);
 
   struct Extreme {
     std::size_t index;
@@ -195,7 +196,7 @@ CompoundPath CompoundPath::reduce(double tolerance) const {
     } else if (const auto* f = std::get_if<PathF64>(&element)) {
       if (auto r = f->reduce(tolerance)) out.add_path_f64(std::move(*r));
     } else {
-      fatal("not implemented: reducing a spline element", kCompoundSource);
+      fatal("not implemented: reducing a spline element", kCompoundErrorFile);
     }
   }
   return out;

@@ -12,7 +12,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/path/smooth";
+constexpr const char* kFatalErrorFile = "src/path/smooth";
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kEpsilon = 2.220446049250313e-16;
@@ -23,7 +23,7 @@ constexpr double kParallel = 0.0000001;
 
 // The number of distinct points of a closed path.
 std::size_t distinct_count(std::size_t len) {
-  if (len == 0) [[unlikely]] fatal("range out of bounds: the path has no point", kSource);
+  if (len == 0) [[unlikely]] fatal("range out of bounds: the path has no point", kFatalErrorFile);
   return len - 1;
 }
 
@@ -66,7 +66,7 @@ std::vector<bool> find_corners_impl(const Path<T>& path, double threshold) {
 }
 
 bool corner_at(const std::vector<bool>& corners, std::size_t i) {
-  if (i >= corners.size()) [[unlikely]] fatal_index(i, corners.size(), kSource);
+  if (i >= corners.size()) [[unlikely]] fatal_index(i, corners.size(), kFatalErrorFile);
   return corners[i];
 }
 
@@ -117,7 +117,7 @@ bool subdivide_into(const std::vector<PointF64>& p, const std::vector<bool>& cor
       can_terminate = false;
     }
   }
-  if (out_points.empty()) [[unlikely]] fatal_index(0, 0, kSource);
+  if (out_points.empty()) [[unlikely]] fatal_index(0, 0, kFatalErrorFile);
   const PointF64 first = out_points.front();
   out_points.push_back(first);
   return can_terminate;
@@ -126,7 +126,7 @@ bool subdivide_into(const std::vector<PointF64>& p, const std::vector<bool>& cor
 template <class T>
 PathF64 smooth_impl(const Path<T>& self, double corner_threshold, double outset_divisor,
                     double max_segment_length, std::size_t max_iterations) {
-  check(max_iterations > 0, "max_iterations > 0", kSource);
+  check(max_iterations > 0, "max_iterations > 0", kFatalErrorFile);
   std::vector<bool> corners = SubdivideSmooth::find_corners(self, corner_threshold);
   PathF64 work = self.to_path_f64();
   // Two buffers, swapped after each pass, so that later passes reuse earlier storage.
@@ -239,7 +239,7 @@ CompoundPath CompoundPath::smooth(double corner_threshold, double outset_divisor
     } else if (const auto* f = std::get_if<PathF64>(&element)) {
       out.add_path_f64(f->smooth(corner_threshold, outset_divisor, max_segment_length, kIterations));
     } else {
-      fatal("not implemented: smoothing a spline element", kSource);
+      fatal("not implemented: smoothing a spline element", kFatalErrorFile);
     }
   }
   return out;

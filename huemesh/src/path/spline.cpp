@@ -5,7 +5,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/path/spline";
+constexpr const char* kFatalErrorFile = "src/path/spline";
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void Spline::append_svg_string(std::string& out, bool close, PointF64 offset,
                                std::optional<std::uint32_t> precision) const {
   const std::size_t n = points.size();
   if (n < 4) return;
-  if ((n - 1) % 3 != 0) fatal("Invalid spline! Length must be 1+3n.", kSource);
+  if ((n - 1) % 3 != 0) fatal("Invalid spline! Length must be 1+3n.", kFatalErrorFile);
   // Every coordinate stands alone, followed by a blank.
   const auto coordinates = [&](PointF64 p) {
     append_number(out, p.x + offset.x, precision);

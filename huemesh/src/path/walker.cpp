@@ -12,7 +12,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/path/walker";
+constexpr const char* kFatalErrorFile = "src/path/walker";
 
 using Direction = PathWalker::Direction;
 constexpr Direction kUp = PathWalker::kUp;
@@ -32,7 +32,7 @@ constexpr std::uint64_t kMinStepLimit = 1'000'000;
 constexpr std::size_t kReservedCorners = 1 << 16;
 
 [[noreturn]] void bad_dir(std::uint32_t direction) {
-  fatal("bad dir " + std::to_string(direction), kSource);
+  fatal("bad dir " + std::to_string(direction), kFatalErrorFile);
 }
 
 // Pixel reads of one walk step: outside the image is unset. When the storage covers the image
@@ -45,7 +45,7 @@ class Pixels {
   bool at(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= extent_.w || y >= extent_.h) return false;
     const std::size_t i = static_cast<std::size_t>(y) * image_.width + static_cast<std::size_t>(x);
-    if (!covered_ && i >= image_.pixels.len()) [[unlikely]] fatal_absent(kSource);
+    if (!covered_ && i >= image_.pixels.len()) [[unlikely]] fatal_absent(kFatalErrorFile);
     return image_.pixels.get_unchecked(i);
   }
 
@@ -209,7 +209,7 @@ std::int32_t vertical_run(const Pixels& px, PointI32 c, std::uint32_t direction,
 
 [[noreturn]] void fail_stuck() {
   fatal("STUCK: shape should be broken down first without diagonally connected component",
-        kSource);
+        kFatalErrorFile);
 }
 
 // One unit move from curr in direction (an edge direction), then, on an image the storage
@@ -261,13 +261,13 @@ void walk_outline(const Pixels& px, PointI32 start, bool clockwise, std::uint64_
                                          static_cast<std::size_t>(px.extent().h)) + 1));
   out.push_back(start);
   std::uint32_t direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
-  if (direction == kDirectionCount) fatal("no way to go?", kSource);
+  if (direction == kDirectionCount) fatal("no way to go?", kFatalErrorFile);
   for (;;) {
     const std::uint32_t leg = direction;
     do {
       move_along(px, leg, clockwise, curr, prev, prev_prev, steps);
       direction = choose_direction(px.corner(curr), curr, prev, prev_prev, order);
-      if (direction == kDirectionCount) fatal("no way to go?", kSource);
+      if (direction == kDirectionCount) fatal("no way to go?", kFatalErrorFile);
     } while (direction == leg);
     if (steps > limit) fail_stuck();
     out.push_back(curr);
@@ -341,7 +341,7 @@ std::optional<PointI32> PathWalker::next() {
   for (;;) {
     const std::uint32_t direction =
         choose_direction(corner_pixels(px, curr), curr, prev, prev_prev, order);
-    if (direction == kDirectionCount) fatal("no way to go?", kSource);
+    if (direction == kDirectionCount) fatal("no way to go?", kFatalErrorFile);
 
     if (moved && direction != moved_direction) {
       if (steps > step_limit(*image)) fail_stuck();
@@ -359,7 +359,7 @@ PathI32 PathI32::image_to_path_baseline(const BinaryImage& image, bool clockwise
   // Only the first boundary pixel is needed, and it is the first set pixel: find it without
   // building the boundary image.
   const bit_rows::Extent extent(image);
-  if (!extent.covered_by(image)) fatal_absent(kSource);
+  if (!extent.covered_by(image)) fatal_absent(kFatalErrorFile);
   const std::optional<PointI32> first = bit_rows::first_set_pixel(image, extent);
   PathI32 out;
   if (!first) return out;

@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/shape/arc";
+constexpr const char* kFatalErrorFile = "src/shape/arc";
 
 // Fractions of the radius: the outward shift of the end points, and the control points'
 // distances along and across the legs, measured from the corner.
@@ -47,7 +47,7 @@ std::array<PointF64, 4> circular_arc(PointI32 p0, PointI32 p1, PointI32 p2) {
   }
   fatal("What is (" + std::to_string(sign_of_difference(p1.x, p0.x)) + "," +
             std::to_string(sign_of_difference(p1.y, p0.y)) + ")?",
-        kSource);
+        kFatalErrorFile);
 }
 
 std::vector<PointF64> approximate_circle_with_spline(PointI32 top_left, std::int32_t diameter) {

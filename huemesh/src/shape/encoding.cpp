@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/shape/encoding";
+constexpr const char* kFatalErrorFile = "src/shape/encoding";
 
 constexpr std::size_t floor_log2(std::size_t v) noexcept {
   return static_cast<std::size_t>(std::bit_width(v)) - 1;  // v >= 1
@@ -28,7 +28,7 @@ constexpr CellFormat cell_format(std::size_t g) noexcept {
   return {2 * m, std::size_t{1} << (2 * m - 1)};
 }
 
-[[noreturn]] void invalid_digit() { fatal("invalid digit found in string", kSource); }
+[[noreturn]] void invalid_digit() { fatal("invalid digit found in string", kFatalErrorFile); }
 
 int digit_value(char c, int radix) noexcept {
   int v = 36;
@@ -59,7 +59,7 @@ constexpr std::size_t kShift[kLevels] = {8, 8, 8, 8, 8, 6, 4, 2, 0};
 constexpr std::size_t kMissing[kLevels] = {54656, 54400, 53888, 51840, 43648, 10880, 2688, 640, 128};
 
 std::size_t shift_for_level(std::size_t level) {
-  if (level >= kLevels) fatal("impossible", kSource);
+  if (level >= kLevels) fatal("impossible", kFatalErrorFile);
   return kShift[level];
 }
 
@@ -116,7 +116,7 @@ ShapeEncodingString ShapeEncoding::encode_binary_image(const BinaryImage& image)
 
 BitVector ShapeEncoding::bits() const {
   const std::size_t n = levels.size();
-  if (n <= 1) return checked_at(levels, 0, kSource);
+  if (n <= 1) return checked_at(levels, 0, kFatalErrorFile);
   const std::size_t last = n - 1;
   const std::size_t top = pow4(last);
   BitVector out = BitVector::from_elem(length(), false);
@@ -243,7 +243,7 @@ std::size_t ShapeEncoding::hexstring_to_bits_length(std::size_t n) {
     case 6832: return 6825;
     case 27312: return 27305;
     case 109232: return 109225;
-    default: fatal("not implemented: n=" + std::to_string(n), kSource);
+    default: fatal("not implemented: n=" + std::to_string(n), kFatalErrorFile);
   }
 }
 
@@ -252,7 +252,7 @@ BinaryImage ShapeEncoding::bits_to_binary_image(const BitVector& bits) {
 }
 
 BinaryImage ShapeEncoding::bits_to_binary_image_with_limit(const BitVector& bits, std::size_t limit) {
-  if (limit == 0 || limit > bits.len()) fatal("index out of bounds", kSource);
+  if (limit == 0 || limit > bits.len()) fatal("index out of bounds", kFatalErrorFile);
   const std::size_t shift = limit < 2 ? 0 : floor_log2(limit) / 2;
   const std::size_t side = std::size_t{1} << shift;
   const std::size_t start = limit - side * side;
@@ -267,14 +267,16 @@ BinaryImage ShapeEncoding::bits_to_binary_image_with_limit(const BitVector& bits
 }
 
 BinaryImage ShapeEncoding::decode_from(const ShapeEncodingString& text) {
-  if (text.tag == ShapeEncodingString::Tag::BitString) fatal("decoding a bit string is not supported", kSource);
+  if (text.tag == ShapeEncodingString::Tag::BitString) {
+    fatal("decoding a bit string is not supported", kFatalErrorFile);
+  }
   const BitVector bits = hexstring_to_bits(text.text);
   return bits_to_binary_image_with_limit(bits, bits.len());
 }
 
 std::size_t ShapeEncoding::shape_encoding_diff(const ShapeEncodingString& a,
                                                const ShapeEncodingString& b) {
-  if (a.tag != b.tag) fatal("different encoding type", kSource);
+  if (a.tag != b.tag) fatal("different encoding type", kFatalErrorFile);
   if (a.tag == ShapeEncodingString::Tag::BitString) {
     const BitVector x = bitstring_to_bits(a.text);
     return shape_encoding_diff_bits(x, bitstring_to_bits(b.text));

@@ -9,7 +9,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/shape/geometry";
+constexpr const char* kFatalErrorFile = "src/shape/geometry";
 
 // Calls visit(x, y) for every boundary pixel in row order: a set pixel with at least one of its
 // four side neighbours unset or outside the image. Works on 32 pixels at a time: a pixel is
@@ -20,7 +20,7 @@ void scan_boundary(const BinaryImage& image, Visit&& visit) {
   const bit_rows::Extent extent(image);
   if (extent.is_empty()) return;
   // Every pixel of the image is read; storage that falls short is the bit read's failure.
-  if (!extent.covered_by(image)) fatal_absent(kSource);
+  if (!extent.covered_by(image)) fatal_absent(kFatalErrorFile);
   const auto blocks = image.pixels.blocks();
   const auto w = static_cast<std::size_t>(extent.w);
   const auto h = static_cast<std::size_t>(extent.h);

@@ -16,7 +16,8 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/shape/geometry";
+// The geometry module's name, as its other file reports it (see FatalError::file).
+constexpr const char* kFatalErrorFile = "src/shape/geometry";
 
 // A size as the figures take it: a signed 32-bit value (the low 32 bits).
 std::int32_t as_i32(std::size_t v) noexcept {
@@ -91,7 +92,7 @@ bool Shape::is_quadrilateral() const {
   // four corners to compare: such a shape is no quadrilateral.
   if (reduced.elements.empty()) return false;
   const auto* path = std::get_if<PathI32>(&reduced.elements.front());
-  if (path == nullptr) fatal("internal error: entered unreachable code", kSource);
+  if (path == nullptr) fatal("internal error: entered unreachable code", kFatalErrorFile);
   if (path->len() < 4) return false;
   const PointI32 p[4] = {path->path[0], path->path[1], path->path[2], path->path[3]};
 

@@ -11,7 +11,7 @@
 namespace huemesh {
 namespace {
 
-constexpr const char* kSource = "src/shape/skeleton";
+constexpr const char* kFatalErrorFile = "src/shape/skeleton";
 constexpr std::size_t kMaxSide = 65535;
 
 enum Direction : std::size_t { kHorizontal = 0, kVertical = 1, kRising = 2, kFalling = 3 };
@@ -82,7 +82,7 @@ std::pair<BinaryImage, SampleStat> to_skeleton(const BinaryImage& image) {
   const BitVector& pixels = image.pixels;
   if (width > kMaxSide || height > kMaxSide) {
     fatal("image too large: width=" + std::to_string(width) + ", height=" + std::to_string(height),
-          kSource);
+          kFatalErrorFile);
   }
   const BinaryImage boundary = std::get<0>(Shape::image_boundary_and_position_length(image));
   BinaryImage skeleton = BinaryImage::new_w_h(width, height);
@@ -90,7 +90,7 @@ std::pair<BinaryImage, SampleStat> to_skeleton(const BinaryImage& image) {
   if (width == 0 || height == 0) return {std::move(skeleton), widths.build()};
   const std::size_t n = width * height;
   // The runs read the pixels unchecked: make sure the storage holds them.
-  if (pixels.len() < n || boundary.pixels.len() < n) fatal_absent(kSource);
+  if (pixels.len() < n || boundary.pixels.len() < n) fatal_absent(kFatalErrorFile);
 
   Runs runs(width, height);
   const auto w = static_cast<std::ptrdiff_t>(width);

@@ -11,7 +11,8 @@
 namespace lineweave {
 namespace {
 
-constexpr const char* kSource = "src/converter";
+// The converter's name (see FatalError::file).
+constexpr const char* kFatalErrorFile = "src/converter";
 
 namespace cc = huemesh::color_clusters;
 
@@ -109,7 +110,7 @@ std::variant<SvgFile, ConvertFailure> color_image_to_svg(huemesh::ColorImage ima
   // One layer's images and fill buffers serve the next.
   cc::LayerWorkspace workspace;
   for (auto it = view.output.rbegin(); it != view.output.rend(); ++it) {
-    const cc::Cluster& cluster = huemesh::checked_at(view.clusters, *it, kSource);
+    const cc::Cluster& cluster = huemesh::checked_at(view.clusters, *it, kFatalErrorFile);
     file.add_path(cluster.to_compound_path(view, false, derived.trace, workspace),
                   cluster.residue_color());
   }

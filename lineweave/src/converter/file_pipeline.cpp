@@ -29,7 +29,7 @@
 namespace lineweave {
 namespace {
 
-constexpr const char* kSource = "src/converter/file_pipeline";
+constexpr const char* kFatalErrorFile = "src/converter/file_pipeline";
 constexpr const char* kCannotCreate = "Cannot create output file.";
 constexpr const char* kWriteFailed = "failed to write file.";
 
@@ -88,7 +88,7 @@ bool flush(int fd) {
 void write_into(Descriptor& out, std::string_view text) {
   const bool written = write_all(out.get(), text);
   const bool closed = out.close();
-  if (!written || !closed) huemesh::fatal(kWriteFailed, kSource);
+  if (!written || !closed) huemesh::fatal(kWriteFailed, kFatalErrorFile);
 }
 
 // Creates or empties the file at path and writes text into it, with no new file on the way:
@@ -227,7 +227,7 @@ std::optional<ConvertFailure> write_new(const std::string& target, std::string_v
   // 0666 as a file created directly gets: the system takes the umask off.
   std::optional<TemporaryFile> temporary = TemporaryFile::create(folder, 0666);
   if (!temporary) return ConvertFailure{kCannotCreate};
-  if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kSource);
+  if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kFatalErrorFile);
   if (!temporary->rename_over(target)) return ConvertFailure{kCannotCreate};
   sync_folder(folder);
   return std::nullopt;
@@ -261,7 +261,7 @@ std::optional<ConvertFailure> replace(const std::string& path, const std::string
     temporary.reset();
     return write_in_place(out, text);
   }
-  if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kSource);
+  if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kFatalErrorFile);
   if (!temporary->rename_over(target)) {
     temporary.reset();
     return write_in_place(out, text);

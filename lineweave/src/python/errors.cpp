@@ -9,7 +9,7 @@
 namespace lineweave::python {
 namespace {
 
-constexpr const char* kSource = "src/python/errors";
+constexpr const char* kFatalErrorFile = "src/python/errors";
 
 void report_fatal(PyObject* module, const char* message, const char* file) noexcept {
   std::fprintf(stderr, "lineweave: fatal internal error in %s: %s\n", file, message);
@@ -61,15 +61,15 @@ void set_error_from_current_exception(PyObject* module) noexcept {
   try {
     throw;
   } catch (const PythonErrorSet&) {
-    if (!PyErr_Occurred()) report_fatal(module, "error indicator lost", kSource);
+    if (!PyErr_Occurred()) report_fatal(module, "error indicator lost", kFatalErrorFile);
   } catch (const huemesh::FatalError& e) {
     report_fatal(module, e.what(), e.file());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {
-    report_fatal(module, e.what(), kSource);
+    report_fatal(module, e.what(), kFatalErrorFile);
   } catch (...) {
-    report_fatal(module, "unknown C++ exception", kSource);
+    report_fatal(module, "unknown C++ exception", kFatalErrorFile);
   }
 }
 

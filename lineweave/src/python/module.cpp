@@ -15,7 +15,7 @@
 namespace lineweave::python {
 namespace {
 
-constexpr const char* kSource = "src/python/module";
+constexpr const char* kFatalErrorFile = "src/python/module";
 
 constexpr Signature kImageToSvg =
     make_signature("convert_image_to_svg_py", {"image_path", "out_path"}, 2, "Python binding");
@@ -57,7 +57,8 @@ PyObject* convert_image_to_svg_py(PyObject* module, PyObject* const* args, Py_ss
     const ConvertOptions options = to_options(a);
     if (const std::optional<ConvertFailure> failure =
             convert_image_to_svg(image_path, out_path, options)) {
-      huemesh::fatal("converting the image file failed: \"" + failure->message + "\"", kSource);
+      huemesh::fatal("converting the image file failed: \"" + failure->message + "\"",
+                     kFatalErrorFile);
     }
     Py_RETURN_NONE;
   });
