@@ -72,11 +72,17 @@ class ClusterList {
   // The index of a cluster of this list that holds a record; size() for any other.
   std::size_t index_of(const Cluster& c) const noexcept;
 
-  // Every member of the cluster empty or zero.
+  // Every member of the cluster empty or zero. Asked at every merge, mostly of a cluster that is
+  // blank, where every member has to be read: the numbers are or-ed together and tested once.
   static bool is_blank(const Cluster& c) noexcept {
-    return c.pixels.empty() && c.hollow_pixels.empty() && c.rect == BoundingRect{} &&
-           c.hollow_count == 0 && c.merge_depth == 0 && c.totals == ColorTotals{} &&
-           c.residue_totals == ColorTotals{} && c.absorbed_by == 0;
+    const auto bits = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    const std::uint32_t any = bits(c.rect.left) | bits(c.rect.top) | bits(c.rect.right) |
+                              bits(c.rect.bottom) | c.hollow_count | c.merge_depth |
+                              c.totals.r | c.totals.g | c.totals.b | c.totals.a |
+                              c.totals.count | c.residue_totals.r | c.residue_totals.g |
+                              c.residue_totals.b | c.residue_totals.a |
+                              c.residue_totals.count | c.absorbed_by;
+    return any == 0 && c.pixels.empty() && c.hollow_pixels.empty();
   }
   static const Cluster& blank() noexcept;
 
