@@ -47,8 +47,9 @@ class ClusterList {
   // The one way to change a cluster: the record of index k, made first (or taken from those given
   // back) when k has none. k must be below size().
   Cluster& record_of(std::size_t k) {
-    const std::uint32_t s = slots_[k];
-    return s != kBlank ? stored(s) : new_record(k);
+    std::uint32_t& s = slots_[k];
+    if (s == kBlank) s = take_record();
+    return stored(s);
   }
 
   // A new blank cluster at the end.
@@ -122,8 +123,20 @@ class ClusterList {
  private:
   static constexpr std::uint32_t kBlank = std::numeric_limits<std::uint32_t>::max();
 
-  // Makes a record for k, which has none, or gives it one of those given back.
-  Cluster& new_record(std::size_t k);
+  // The position of a blank record for a cluster that gains content: the last one given back,
+  // else the next one of the chunks. Made inline, as the pixel pass asks for one at about every
+  // other pixel of a noisy picture.
+  std::uint32_t take_record() {
+    if (!free_.empty()) {
+      const std::uint32_t s = free_.back();
+      free_.pop_back();
+      return s;
+    }
+    if (records_ % kChunk == 0) add_chunk();
+    return records_++;
+  }
+  // Room for kChunk more records.
+  void add_chunk();
 
   // Record position per index, kBlank for none.
   std::vector<std::uint32_t> slots_;
