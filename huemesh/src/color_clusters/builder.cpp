@@ -328,9 +328,8 @@ std::optional<Color> BuilderImpl::pixel_at(std::int32_t x, std::int32_t y) const
   return load(pixels.data() + at);
 }
 
-std::size_t BuilderImpl::move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy) {
-  Cluster& f = clusters.record_of(from);
-  Cluster& t = clusters.record_of(to);
+std::size_t BuilderImpl::move_pixels(ClusterIndex from, Cluster& f, ClusterIndex to, Cluster& t,
+                                     bool take, bool lazy) {
   // Never cluster 0: label 0 also marks discarded key pixels, which no cluster holds, and a
   // forwarded 0 would hand them to `to` as well.
   if (lazy && from != 0 && f.pixels.size() >= kLazyRelabel && f.pixels.size() > t.pixels.size()) {
@@ -371,10 +370,11 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   if (to >= clusters.size()) [[unlikely]] fatal_index(to, clusters.size(), kFatalErrorFile);
   check(from != to, "from != to", kFatalErrorFile);
   Cluster& f = clusters.record_of(from);
+  Cluster& t = clusters.record_of(to);
   const std::uint32_t* from_base = f.pixels.data();
-  const std::size_t at = move_pixels(from, to, true, lazy);
+  const std::size_t at = move_pixels(from, f, to, t, true, lazy);
   // The layers that viewed from's pixels now find them in to's list.
-  views_.hand_over(clusters, from, from_base, to, clusters[to].pixels.data() + at);
+  views_.hand_over(clusters, from, from_base, to, t.pixels.data() + at);
   // Released rather than cleared: merged-away slots stay empty for the rest of the run.
   f.pixels.release();
   f.rect = {};

@@ -483,7 +483,7 @@ void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
   // merged into one another nest, and copies of copies would hold a pixel once for every
   // layer around it.
   const bool viewed = f.pixels.owns_heap() && t.pixels.size() + n > 2;
-  const std::size_t at = move_pixels(from, to, viewed, lazy);
+  const std::size_t at = move_pixels(from, f, to, t, viewed, lazy);
   if (viewed) {
     const std::uint32_t* kept = t.pixels.data() + at;
     views_.hand_over(clusters, from, from_base, to, kept);

@@ -34,17 +34,7 @@ const Cluster& ClusterList::at(std::size_t k) const {
   return (*this)[k];
 }
 
-Cluster& ClusterList::new_record(std::size_t k) {
-  std::uint32_t& s = slots_[k];
-  if (!free_.empty()) {
-    s = free_.back();
-    free_.pop_back();
-  } else {
-    if (records_ % kChunk == 0) chunks_.push_back(std::make_unique<Cluster[]>(kChunk));
-    s = records_++;
-  }
-  return stored(s);
-}
+void ClusterList::add_chunk() { chunks_.push_back(std::make_unique<Cluster[]>(kChunk)); }
 
 void ClusterList::resize(std::size_t n) {
   for (std::size_t k = n; k < slots_.size(); ++k) {

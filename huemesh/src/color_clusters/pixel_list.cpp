@@ -35,7 +35,7 @@ std::uint32_t* PixelList::grow(std::size_t at_least) {
   return fresh;
 }
 
-void PixelList::append_taking(PixelList& from) {
+void PixelList::append_taking_elsewhere(PixelList& from) {
   const std::size_t k = size();
   const std::size_t theirs_n = from.size();
   if (!from.owns_heap() || theirs_n <= k || is_view()) {

@@ -1,5 +1,8 @@
 #include "huemesh/color_clusters/cluster_list.hpp"
 
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +33,43 @@ TEST(ClusterList, ReadingNeverMakesARecord) {
   list.release_if_blank(1);
   EXPECT_FALSE(list.holds(1));
   EXPECT_FATAL(list.at(3), "index out of bounds: the len is 3 but the index is 3");
+}
+
+// is_blank tests the members together: any one of them set, whatever its bits, makes the cluster
+// not blank.
+TEST(ClusterList, AnyOneMemberSetIsNotBlank) {
+  using Set = void (*)(Cluster&);
+  const Set setters[] = {
+      [](Cluster& c) { c.pixels.push_back(0); },
+      [](Cluster& c) { c.hollow_pixels.push_back(0); },
+      [](Cluster& c) { c.rect.left = -1; },
+      [](Cluster& c) { c.rect.top = 1; },
+      [](Cluster& c) { c.rect.right = std::numeric_limits<std::int32_t>::min(); },
+      [](Cluster& c) { c.rect.bottom = 2; },
+      [](Cluster& c) { c.hollow_count = 1; },
+      [](Cluster& c) { c.merge_depth = 1u << 31; },
+      [](Cluster& c) { c.totals.r = 1; },
+      [](Cluster& c) { c.totals.g = 1; },
+      [](Cluster& c) { c.totals.b = 1; },
+      [](Cluster& c) { c.totals.a = 1; },
+      [](Cluster& c) { c.totals.count = 1; },
+      [](Cluster& c) { c.residue_totals.r = 1; },
+      [](Cluster& c) { c.residue_totals.g = 1; },
+      [](Cluster& c) { c.residue_totals.b = 1; },
+      [](Cluster& c) { c.residue_totals.a = 1; },
+      [](Cluster& c) { c.residue_totals.count = 1; },
+      [](Cluster& c) { c.absorbed_by = 1; },
+  };
+  for (std::size_t i = 0; i < std::size(setters); ++i) {
+    Cluster c;
+    setters[i](c);
+    EXPECT_FALSE(ClusterList::is_blank(c)) << "member " << i;
+  }
+  // An emptied list whose storage is kept counts as empty.
+  Cluster c;
+  c.pixels = PixelList{1, 2, 3};
+  c.pixels.clear();
+  EXPECT_TRUE(ClusterList::is_blank(c));
 }
 
 }  // namespace

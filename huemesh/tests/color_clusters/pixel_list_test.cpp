@@ -160,5 +160,39 @@ TEST(PixelList, AppendTakingKeepsOrderAndTakesTheLongerStorage) {
   EXPECT_EQ(copy.size(), 109u);
 }
 
+// A list of two values or fewer taken in leaves the receiver as append would: the same values
+// and the same room, whether the receiver holds its values inside, on the heap or as a view.
+TEST(PixelList, AppendTakingAShortListEqualsAppend) {
+  const PixelList owner{1, 2, 3, 4};
+  const std::vector<std::vector<std::uint32_t>> taken = {{}, {7}, {7, 8}};
+  for (int receiver = 0; receiver < 6; ++receiver) {
+    for (const std::vector<std::uint32_t>& values_taken : taken) {
+      const auto make = [&]() -> PixelList {
+        switch (receiver) {
+          case 0: return PixelList{};
+          case 1: return PixelList{1};
+          case 2: return PixelList{1, 2};
+          case 3: return PixelList{1, 2, 3};
+          case 4: return PixelList::view_of(owner.data(), 0);
+          default: return PixelList::view_of(owner.data() + 1, 2);
+        }
+      };
+      PixelList plain = make();
+      PixelList fast = make();
+      PixelList from;
+      for (std::uint32_t v : values_taken) from.push_back(v);
+      plain.append(from);
+      fast.append_taking(from);
+      SCOPED_TRACE(testing::Message() << "receiver " << receiver << ", " << values_taken.size());
+      EXPECT_EQ(values(fast), values(plain));
+      EXPECT_EQ(fast.capacity(), plain.capacity());
+      EXPECT_EQ(fast.is_view(), plain.is_view());
+      EXPECT_TRUE(from.empty());
+      EXPECT_EQ(from.capacity(), 2u);
+    }
+  }
+  EXPECT_EQ(owner, (PixelList{1, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace huemesh::color_clusters

@@ -447,8 +447,10 @@ class BuilderImpl {
   void combine(ClusterIndex from, ClusterIndex to, bool lazy);
   // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
   // returns where they start in to's list. Keeps the views into to's list in step. With take,
-  // from's list is left empty and its storage may become to's.
-  std::size_t move_pixels(ClusterIndex from, ClusterIndex to, bool take, bool lazy);
+  // from's list is left empty and its storage may become to's. f and t are the records of from
+  // and to, which the callers hold already.
+  std::size_t move_pixels(ClusterIndex from, Cluster& f, ClusterIndex to, Cluster& t, bool take,
+                          bool lazy);
   // colors_[k] made k's colour again after k grew (during the merging stage).
   void refresh_color(ClusterIndex k);
 

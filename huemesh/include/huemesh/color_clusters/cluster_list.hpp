@@ -47,8 +47,9 @@ class ClusterList {
   // The one way to change a cluster: the record of index k, made first (or taken from those given
   // back) when k has none. k must be below size().
   Cluster& record_of(std::size_t k) {
-    const std::uint32_t s = slots_[k];
-    return s != kBlank ? stored(s) : new_record(k);
+    std::uint32_t& s = slots_[k];
+    if (s == kBlank) s = take_record();
+    return stored(s);
   }
 
   // A new blank cluster at the end.
@@ -72,11 +73,17 @@ class ClusterList {
   // The index of a cluster of this list that holds a record; size() for any other.
   std::size_t index_of(const Cluster& c) const noexcept;
 
-  // Every member of the cluster empty or zero.
+  // Every member of the cluster empty or zero. Asked at every merge, mostly of a cluster that is
+  // blank, where every member has to be read: the numbers are or-ed together and tested once.
   static bool is_blank(const Cluster& c) noexcept {
-    return c.pixels.empty() && c.hollow_pixels.empty() && c.rect == BoundingRect{} &&
-           c.hollow_count == 0 && c.merge_depth == 0 && c.totals == ColorTotals{} &&
-           c.residue_totals == ColorTotals{} && c.absorbed_by == 0;
+    const auto bits = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    const std::uint32_t any = bits(c.rect.left) | bits(c.rect.top) | bits(c.rect.right) |
+                              bits(c.rect.bottom) | c.hollow_count | c.merge_depth |
+                              c.totals.r | c.totals.g | c.totals.b | c.totals.a |
+                              c.totals.count | c.residue_totals.r | c.residue_totals.g |
+                              c.residue_totals.b | c.residue_totals.a |
+                              c.residue_totals.count | c.absorbed_by;
+    return any == 0 && c.pixels.empty() && c.hollow_pixels.empty();
   }
   static const Cluster& blank() noexcept;
 
@@ -116,8 +123,20 @@ class ClusterList {
  private:
   static constexpr std::uint32_t kBlank = std::numeric_limits<std::uint32_t>::max();
 
-  // Makes a record for k, which has none, or gives it one of those given back.
-  Cluster& new_record(std::size_t k);
+  // The position of a blank record for a cluster that gains content: the last one given back,
+  // else the next one of the chunks. Made inline, as the pixel pass asks for one at about every
+  // other pixel of a noisy picture.
+  std::uint32_t take_record() {
+    if (!free_.empty()) {
+      const std::uint32_t s = free_.back();
+      free_.pop_back();
+      return s;
+    }
+    if (records_ % kChunk == 0) add_chunk();
+    return records_++;
+  }
+  // Room for kChunk more records.
+  void add_chunk();
 
   // Record position per index, kBlank for none.
   std::vector<std::uint32_t> slots_;

@@ -125,7 +125,23 @@ class PixelList {
   // and leaves from empty. When from is the longer list its storage is taken over and this
   // list's values go in front of its own, into room kept there: a short list that takes in
   // long ones again and again moves only its own values.
-  void append_taking(PixelList& from);
+  void append_taking(PixelList& from) {
+    if (from.elsewhere()) {
+      append_taking_elsewhere(from);
+      return;
+    }
+    // Most merges of the pixel pass move a cluster of one or two pixels, whose values lie
+    // inside from: copied here as append copies them, without a call.
+    const std::size_t n = from.size();
+    if (n != 0) {
+      const std::size_t old = size();
+      std::uint32_t* base = old + n > capacity() ? grow(old + n) : owned_data();
+      base[old] = from.store_[0];
+      if (n == kInline) base[old + 1] = from.store_[1];
+      meta_ = (meta_ & kElsewhere) | static_cast<std::uint32_t>(old + n);
+    }
+    from.release();
+  }
   // Empties the list and keeps its storage.
   void clear() noexcept { meta_ &= kElsewhere; }
   // Gives back the storage beyond the list's length (a list of two or fewer goes inline).
@@ -161,6 +177,8 @@ class PixelList {
     return elsewhere() ? reinterpret_cast<std::uint32_t*>(address()) : store_;
   }
 
+  // append_taking for a from whose values lie elsewhere (heap storage or a view).
+  void append_taking_elsewhere(PixelList& from);
   // Moves the list to heap storage of at least the given capacity; returns it.
   // Fatal: "capacity overflow" at 2^31 indices or more.
   std::uint32_t* grow(std::size_t at_least);
