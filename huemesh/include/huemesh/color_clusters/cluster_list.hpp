@@ -1,13 +1,13 @@
 #pragma once
 // The cluster list of a clustering run: one colour Cluster per ClusterIndex.
 //
-// A run makes a new cluster at almost every other pixel of a noisy picture, and the pixel pass
-// joins nearly all of them again within a row or two: at the end some 98% of the indices name
-// a cluster with every member empty or zero. A full record for each index cost more memory
-// than the picture and its labels together. The list holds a record only for an index whose
-// cluster has content; every other index reads as the one blank cluster, and a record that
-// becomes blank again is given back for the next cluster to use. The indices themselves never
-// change.
+// The pixel pass joins clusters it made a few pixels before, and a cluster joined into another
+// is left with every member empty or zero; its index stays. At the end of the pixel pass 7% (a
+// noisy photo) to 28% (clip art) of the indices of the test pictures are blank, and a picture
+// can be made on which nearly all are: a full record (92 bytes) for each index would cost them
+// as much. The list holds a record only for an index whose cluster has content; every other
+// index reads as the one blank cluster, and a record that becomes blank again is given back for
+// the next cluster to use. The indices themselves never change.
 
 #include <cstddef>
 #include <cstdint>
