@@ -88,12 +88,12 @@ def gradients(testdata):
     makers = {"grey ramp": grey_ramp, "red to blue": red_blue}
     if shutil.which("convert"):
         with tempfile.TemporaryDirectory() as folder:
-            for name, spec in (("ImageMagick red-blue", ["gradient:red-blue"]),
+            for name, source in (("ImageMagick red-blue", ["gradient:red-blue"]),
                                ("ImageMagick yellow-navy 45 degrees",
                                 ["-define", "gradient:angle=45", "gradient:yellow-navy"]),
                                ("ImageMagick radial", ["radial-gradient:white-black"])):
                 target = pathlib.Path(folder) / "g.png"
-                subprocess.run(["convert", "-size", "480x320", *spec, "-depth", "8",
+                subprocess.run(["convert", "-size", "480x320", *source, "-depth", "8",
                                 str(target)], check=True)
                 made = Image.open(target).convert("RGB")
                 makers[name] = lambda w, h, made=made: made.resize((w, h), Image.BILINEAR)
