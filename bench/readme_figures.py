@@ -89,9 +89,9 @@ def gradients(testdata):
     if shutil.which("convert"):
         with tempfile.TemporaryDirectory() as folder:
             for name, source in (("ImageMagick red-blue", ["gradient:red-blue"]),
-                               ("ImageMagick yellow-navy 45 degrees",
-                                ["-define", "gradient:angle=45", "gradient:yellow-navy"]),
-                               ("ImageMagick radial", ["radial-gradient:white-black"])):
+                                 ("ImageMagick yellow-navy 45 degrees",
+                                  ["-define", "gradient:angle=45", "gradient:yellow-navy"]),
+                                 ("ImageMagick radial", ["radial-gradient:white-black"])):
                 target = pathlib.Path(folder) / "g.png"
                 subprocess.run(["convert", "-size", "480x320", *source, "-depth", "8",
                                 str(target)], check=True)
