@@ -30,11 +30,14 @@ std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
 // output (beside the target of a symbolic link), flushed to the disk and then renamed over it,
 // so that a call that fails (a failed conversion, a fatal error while the text is made, a
 // refused write) leaves an existing file untouched and no new file behind. A replaced file keeps
-// its owner, group and permission bits. Written in place as before: a FIFO or a device, and a
-// regular file whose folder takes no new file or whose owner and group the replacement could
-// not keep; only there a refused write leaves part of the document. Returns the failure, if
-// any: "No image file found at specified input path", "Cannot create output file.", or the
-// failure of convert.
+// its owner, group and permission bits. Written in place as before: a FIFO or a device, a
+// regular file whose folder takes no new file, whose owner and group the replacement could not
+// keep or that is mounted on its own, and a file reached through /proc (/dev/stdout); only
+// there a refused write leaves part of the document. Symbolic links are followed as the
+// system's protected_symlinks rule allows, whatever the machine's setting: in a sticky folder
+// anyone may write in, only links of the caller or of the folder's owner. Returns the failure,
+// if any: "No image file found at specified input path", "Cannot create output file." (a link
+// that rule refuses included), or the failure of convert.
 // Fatal: "failed to write file." when a write into the output file, its flush or its close is
 // refused.
 std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,

@@ -9,13 +9,23 @@
 // target is replaced; a new file gets the bits the umask gives; a replaced file keeps its owner,
 // group and permission bits, or is written in place when the replacement could not keep them
 // or the folder takes no new file; a FIFO or a device is written to, never replaced.
+//
+// The output path is walked here name by name, each name looked up once in a folder already
+// held open, instead of being handed to the system by name again after a look: so the place
+// that was checked is the place the document goes, and the links on the way are followed by
+// this code, under the rule of may_follow. A name that changes between two steps is looked at
+// again or replaced, never followed unseen.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -34,8 +44,12 @@ constexpr const char* kCannotCreate = "Cannot create output file.";
 constexpr const char* kWriteFailed = "failed to write file.";
 
 // Symbolic links followed from the output path, as many as Linux follows in one path (its
-// MAXSYMLINKS); a longer chain is left to the system, which refuses it.
+// MAXSYMLINKS); a longer chain is refused, as the system refuses it.
 constexpr int kMaxLinks = 40;
+
+// The longest output path taken, as the system's open takes it (PATH_MAX bytes with the closing
+// NUL). A walk by names would reach further; a longer path is refused as open refuses it.
+constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 
 // Names tried for the temporary file: 64 random bits clash only when someone plants names.
 constexpr int kTemporaryNameTries = 16;
@@ -44,12 +58,22 @@ constexpr int kTemporaryNameTries = 16;
 // set-user-ID, set-group-ID and sticky bits are not carried onto new content.
 constexpr mode_t kPermissionBits = 0777;
 
+// A folder anyone may write in but only an entry's owner may remove from (/tmp), where links
+// of other users are not followed (see may_follow).
+constexpr mode_t kSharedFolderBits = S_ISVTX | S_IWOTH;
+
 // An open file descriptor, closed when it goes out of scope unless closed before.
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -91,17 +115,6 @@ void write_into(Descriptor& out, std::string_view text) {
   if (!written || !closed) huemesh::fatal(kWriteFailed, kFatalErrorFile);
 }
 
-// Creates or empties the file at path and writes text into it, with no new file on the way:
-// for what must not be replaced (a FIFO, a device) and what the system refuses anyway (a
-// directory, a path it cannot follow). Returns the failure "Cannot create output file.".
-// Fatal: as write_into.
-std::optional<ConvertFailure> write_directly(const std::string& path, std::string_view text) {
-  Descriptor out{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (out.get() < 0) return ConvertFailure{kCannotCreate};
-  write_into(out, text);
-  return std::nullopt;
-}
-
 // Empties the open regular file and writes text into it. Returns the failure "Cannot create
 // output file." when it cannot be emptied. Fatal: as write_into.
 std::optional<ConvertFailure> write_in_place(Descriptor& out, std::string_view text) {
@@ -110,71 +123,36 @@ std::optional<ConvertFailure> write_in_place(Descriptor& out, std::string_view t
   return std::nullopt;
 }
 
-// The folder part of a path with its last slash ("a/b" gives "a/", "/b" gives "/", "b" gives
-// ""), so that folder + name names an entry beside the path's own.
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// True when the path ends in a name that a file can take: not empty, no trailing slash, not "."
-// or "..". Other paths name a directory or nothing.
-bool names_an_entry(const std::string& path) {
-  const std::string_view name = std::string_view(path).substr(folder_of(path).size());
-  return !name.empty() && name != "." && name != "..";
-}
-
-// The path that path stands for once its trailing symbolic links are followed, a relative link
-// being read from the link's own folder. It may not exist yet: a dangling link names the file to
-// create. Absent when a link cannot be read, the chain is longer than kMaxLinks, or a name is
-// not one a file can take.
-std::optional<std::string> link_target(std::string path) {
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    if (!names_an_entry(path)) return std::nullopt;
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-      if (errno == ENOENT) return path;
-      return std::nullopt;
-    }
-    if (!S_ISLNK(entry.st_mode)) return path;
-    // One byte more than the link's size shows a link that changed (or whose size the file
-    // system does not tell) as a read that fills the buffer.
-    std::string text(static_cast<std::size_t>(entry.st_size) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) return std::nullopt;
-    text.resize(static_cast<std::size_t>(n));
-    path = !text.empty() && text.front() == '/' ? std::move(text) : folder_of(path) + text;
-  }
-  return std::nullopt;
-}
-
 // A new file in a folder, to be renamed over the output once the document is whole in it;
-// removed when it goes out of scope unless renamed.
+// removed when it goes out of scope unless renamed. The folder's descriptor must stay open as
+// long as the file is held.
 class TemporaryFile {
  public:
   // Creates the file exclusively (an entry already there, a symbolic link included, is never
   // opened) under a name no one can foresee, with mode less the umask, as for any new file.
   // Absent when the folder admits no new file.
-  static std::optional<TemporaryFile> create(const std::string& folder, mode_t mode) {
+  static std::optional<TemporaryFile> create(int folder, mode_t mode) {
     std::random_device random;
     for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
       const std::uint64_t bits = (std::uint64_t{random()} << 32) ^ random();
       char name[40];
       std::snprintf(name, sizeof name, ".lineweave-%016" PRIx64 ".tmp", bits);
-      std::string path = folder + name;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd >= 0) return std::optional<TemporaryFile>(std::in_place, fd, std::move(path));
+      const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd >= 0) return std::optional<TemporaryFile>(std::in_place, folder, fd, name);
       if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
   }
 
-  TemporaryFile(int fd, std::string path) : file_(fd), path_(std::move(path)) {}
+  TemporaryFile(int folder, int fd, std::string name)
+      : folder_(folder), file_(fd), name_(std::move(name)) {}
   TemporaryFile(TemporaryFile&& other) noexcept
-      : file_(std::move(other.file_)), path_(std::exchange(other.path_, {})) {}
+      : folder_(other.folder_),
+        file_(std::move(other.file_)),
+        name_(std::exchange(other.name_, {})) {}
   TemporaryFile& operator=(TemporaryFile&&) = delete;
   ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   }
 
   int fd() const { return file_.get(); }
@@ -186,17 +164,19 @@ class TemporaryFile {
     return written && closed;
   }
 
-  // Renames the file over target (an atomic replacement); false, with the file still to be
-  // removed, when the system refuses.
-  bool rename_over(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
+  // Renames the file over the entry name of its folder, whatever that entry is now (a link is
+  // replaced, not followed): an atomic replacement. False, with the file still to be removed,
+  // when the system refuses.
+  bool rename_over(const std::string& name) {
+    if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return false;
+    name_.clear();
     return true;
   }
 
  private:
+  int folder_;
   Descriptor file_;
-  std::string path_;  // empty once renamed
+  std::string name_;  // empty once renamed
 };
 
 // Gives the replacement the owner, group and permission bits of the file it replaces. False
@@ -212,57 +192,42 @@ bool take_over_owner_and_mode(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & kPermissionBits) == 0;
 }
 
-// Makes a rename into folder durable. Best effort: the document is in place whatever this gives.
-void sync_folder(const std::string& folder) {
-  const char* name = folder.empty() ? "." : folder.c_str();
-  Descriptor dir{::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.get() >= 0) ::fsync(dir.get());
+// Makes a rename into folder durable. Best effort: the document is in place whatever this gives
+// (a folder that may be searched but not read cannot be opened for it).
+void sync_folder(int folder) {
+  Descriptor readable{::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (readable.get() >= 0) ::fsync(readable.get());
 }
 
-// Writes text as the new file target (which need not exist: a new file, or the target of a
-// dangling link). Returns the failure "Cannot create output file.".
+// Writes text as the new file name in folder, whatever is there by then. Returns the failure
+// "Cannot create output file.".
 // Fatal: "failed to write file." when a write, the flush or the close is refused.
-std::optional<ConvertFailure> write_new(const std::string& target, std::string_view text) {
-  const std::string folder = folder_of(target);
+std::optional<ConvertFailure> write_new(int folder, const std::string& name,
+                                        std::string_view text) {
   // 0666 as a file created directly gets: the system takes the umask off.
   std::optional<TemporaryFile> temporary = TemporaryFile::create(folder, 0666);
   if (!temporary) return ConvertFailure{kCannotCreate};
   if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kFatalErrorFile);
-  if (!temporary->rename_over(target)) return ConvertFailure{kCannotCreate};
+  if (!temporary->rename_over(name)) return ConvertFailure{kCannotCreate};
   sync_folder(folder);
   return std::nullopt;
 }
 
-// Replaces the existing regular file reached through path (target, with its links followed)
-// by text. Written in place instead, as the only way left, when the folder takes no new file,
-// the replacement could not keep the file's owner and group, or the rename is refused (a file
-// mounted on its own). Returns the failure "Cannot create output file." when the file may not
-// be written. Fatal: "failed to write file." when a write, the flush or the close is refused.
-std::optional<ConvertFailure> replace(const std::string& path, const std::string& target,
-                                      std::string_view text) {
-  // Opened as before (no O_TRUNC yet): a file the process may not write is refused, even where
-  // it could be replaced.
-  Descriptor out{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (out.get() < 0) return ConvertFailure{kCannotCreate};
-  struct stat file {};
-  if (::fstat(out.get(), &file) != 0) return write_in_place(out, text);
-  if (!S_ISREG(file.st_mode)) {  // it became a FIFO or a device since it was looked at
-    write_into(out, text);
-    return std::nullopt;
-  }
-  struct stat named {};
-  if (::lstat(target.c_str(), &named) != 0 || file.st_dev != named.st_dev ||
-      file.st_ino != named.st_ino) {
-    return write_in_place(out, text);  // the links changed under us: write what was opened
-  }
-  const std::string folder = folder_of(target);
+// Replaces the regular file out, open for writing from the entry name in folder, by text.
+// Written in place instead, as the only way left, when the folder takes no new file, the
+// replacement could not keep the file's owner and group, or the rename is refused (a file
+// mounted on its own). Returns the failure "Cannot create output file." when the file cannot be
+// emptied for that. Fatal: "failed to write file." when a write, the flush or the close is
+// refused.
+std::optional<ConvertFailure> replace(int folder, const std::string& name, Descriptor& out,
+                                      const struct stat& file, std::string_view text) {
   std::optional<TemporaryFile> temporary = TemporaryFile::create(folder, 0600);
   if (!temporary || !take_over_owner_and_mode(temporary->fd(), file)) {
     temporary.reset();
     return write_in_place(out, text);
   }
   if (!temporary->write_whole(text)) huemesh::fatal(kWriteFailed, kFatalErrorFile);
-  if (!temporary->rename_over(target)) {
+  if (!temporary->rename_over(name)) {
     temporary.reset();
     return write_in_place(out, text);
   }
@@ -270,18 +235,154 @@ std::optional<ConvertFailure> replace(const std::string& path, const std::string
   return std::nullopt;
 }
 
-// Writes the document to output_path (see convert_image_to_svg).
+// Writes text to the existing file out, opened from the entry name in folder: a regular file is
+// replaced, anything else (a FIFO, a device) written to. Returns and fatal: as replace.
+std::optional<ConvertFailure> write_existing(int folder, const std::string& name,
+                                             Descriptor& out, std::string_view text) {
+  struct stat file {};
+  if (::fstat(out.get(), &file) != 0) return write_in_place(out, text);
+  if (S_ISREG(file.st_mode)) return replace(folder, name, out, file, text);
+  write_into(out, text);
+  return std::nullopt;
+}
+
+// Writes text to out, opened through a link of /proc: what that leads to has no name here to
+// put a replacement under, so a regular file is written in place. Returns and fatal: as
+// write_in_place.
+std::optional<ConvertFailure> write_through_proc(Descriptor& out, std::string_view text) {
+  struct stat file {};
+  if (::fstat(out.get(), &file) == 0 && !S_ISREG(file.st_mode)) {
+    write_into(out, text);
+    return std::nullopt;
+  }
+  return write_in_place(out, text);
+}
+
+// The system's fs.protected_symlinks rule, applied here whatever the machine's setting (it is
+// the default of the major distributions, but not everywhere): in a sticky folder that anyone
+// may write in, a link is followed only when it belongs to the caller or to the folder's owner.
+// Otherwise another user could plant a link at a missing output path in a shared folder (/tmp)
+// and have the document replace a file of the caller's.
+bool may_follow(int folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat status {};
+  if (::fstat(folder, &status) != 0) return false;
+  return (status.st_mode & kSharedFolderBits) != kSharedFolderBits ||
+         status.st_uid == link.st_uid;
+}
+
+// True when folder is on /proc, whose links (/proc/self/fd/1, where /dev/stdout leads) are the
+// system's own: they lead to open files that may have no path at all (a pipe), so only the
+// system can follow them, and no other user can plant one.
+bool on_proc(int folder) {
+  struct statfs file_system {};
+  return ::fstatfs(folder, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
+// An entry of a folder as itself (a link is not followed), open without read or write rights,
+// as a path walk asks none: its status and, for a link, its text belong to this one entry,
+// whatever the name holds a moment later.
+struct Entry {
+  Descriptor fd;
+  struct stat status;
+};
+
+// The entry name in folder; absent (errno set) when there is none or it cannot be reached.
+std::optional<Entry> look_at(int folder, const std::string& name) {
+  Entry entry{Descriptor{::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)}, {}};
+  if (entry.fd.get() < 0 || ::fstat(entry.fd.get(), &entry.status) != 0) return std::nullopt;
+  return entry;
+}
+
+// The text of the link entry; absent when it cannot be read or is empty (it names nothing).
+std::optional<std::string> text_of(const Entry& link) {
+  char text[PATH_MAX];
+  const ssize_t n = ::readlinkat(link.fd.get(), "", text, sizeof text);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) return std::nullopt;
+  return std::string(text, static_cast<std::size_t>(n));
+}
+
+// The folder a path is walked from: the root for an absolute path, else the working folder.
+Descriptor start_of(std::string_view path) {
+  return Descriptor{::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+}
+
+// Writes the document to output_path (see convert_image_to_svg), walking the path as the
+// system would: each name is opened in the folder before it, a folder on the way with
+// O_NOFOLLOW, the last name for writing with O_NOFOLLOW and never O_CREAT (a missing file is a
+// new file, written through a temporary file); a link met on the way is looked at as itself,
+// checked with may_follow, and its text walked on from its own folder.
 std::optional<ConvertFailure> write_document(const std::string& output_path,
                                              std::string_view text) {
-  // stat follows the links as the system's open would, with the same refusals (a link in a
-  // sticky folder that the system will not follow, a folder that cannot be searched).
-  struct stat seen {};
-  const bool exists = ::stat(output_path.c_str(), &seen) == 0;
-  const bool missing = !exists && errno == ENOENT;
-  const std::optional<std::string> target = link_target(output_path);
-  if (target && exists && S_ISREG(seen.st_mode)) return replace(output_path, *target, text);
-  if (target && missing) return write_new(*target, text);
-  return write_directly(output_path, text);
+  if (output_path.empty() || output_path.size() > kMaxPathLength) {
+    return ConvertFailure{kCannotCreate};
+  }
+  std::string rest = output_path;  // the names still to walk from folder
+  Descriptor folder = start_of(rest);
+  if (folder.get() < 0) return ConvertFailure{kCannotCreate};
+  for (int links = 0;;) {
+    const std::size_t begin = rest.find_first_not_of('/');
+    // A path that ends in a slash names a folder, which takes no document.
+    if (begin == std::string::npos) return ConvertFailure{kCannotCreate};
+    const std::size_t end = std::min(rest.find('/', begin), rest.size());
+    const std::string name = rest.substr(begin, end - begin);
+    rest.erase(0, end);
+    const bool last = rest.empty();
+
+    if (!last) {
+      Descriptor next{
+          ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      if (next.get() >= 0) {
+        folder = std::move(next);
+        continue;
+      }
+      if (errno != ENOTDIR) return ConvertFailure{kCannotCreate};
+    } else {
+      Descriptor out{::openat(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+      if (out.get() >= 0) return write_existing(folder.get(), name, out, text);
+      if (errno == ENOENT) return write_new(folder.get(), name, text);
+      if (errno != ELOOP) return ConvertFailure{kCannotCreate};
+    }
+
+    // The name is a link, or was one when it was opened. A name that keeps changing counts as
+    // links, so that the walk ends.
+    if (++links > kMaxLinks) return ConvertFailure{kCannotCreate};
+    std::optional<Entry> entry = look_at(folder.get(), name);
+    if (!entry) {
+      // The link is gone: the last name is then a new file, a folder on the way is missing.
+      if (last && errno == ENOENT) return write_new(folder.get(), name, text);
+      return ConvertFailure{kCannotCreate};
+    }
+    if (!S_ISLNK(entry->status.st_mode)) {
+      if (last) {
+        rest = name;  // it changed since it was opened: opened again
+        continue;
+      }
+      if (!S_ISDIR(entry->status.st_mode)) return ConvertFailure{kCannotCreate};
+      folder = std::move(entry->fd);
+      continue;
+    }
+    if (!may_follow(folder.get(), entry->status)) return ConvertFailure{kCannotCreate};
+    if (on_proc(folder.get())) {
+      // Followed by the system, as only it can; what it leads to is still written as above.
+      if (!last) {
+        folder = Descriptor{
+            ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.get() < 0) return ConvertFailure{kCannotCreate};
+        continue;
+      }
+      Descriptor out{::openat(folder.get(), name.c_str(), O_WRONLY | O_CLOEXEC)};
+      if (out.get() < 0) return ConvertFailure{kCannotCreate};
+      return write_through_proc(out, text);
+    }
+    std::optional<std::string> target = text_of(*entry);
+    if (!target) return ConvertFailure{kCannotCreate};
+    if (target->starts_with('/')) {
+      folder = start_of(*target);
+      if (folder.get() < 0) return ConvertFailure{kCannotCreate};
+    }
+    rest.insert(0, *target);
+  }
 }
 
 }  // namespace

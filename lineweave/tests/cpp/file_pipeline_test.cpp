@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert_test_support.hpp"
@@ -24,28 +27,64 @@
 #include "decode/decode.hpp"
 #include "test_support.hpp"
 
-// The calls that put the document on the disk, in their order, recorded while a test asks.
-// These stand in for the C library's within the test program (which links the converter in)
-// and pass every call on.
+// The calls that put the document on the disk, in their order, recorded while a test asks, and
+// hooks that change the folder at a chosen moment of the call. These stand in for the C
+// library's within the test program (which links the converter in) and pass every call on.
 namespace {
 std::vector<std::string>* recorded_calls = nullptr;
+// Run before the flush of a file: once the output path has been looked at, before the rename.
+std::function<void()>* before_file_fsync = nullptr;
+// Run before each openat, given the name and the flags.
+std::function<void(const char*, int)>* before_openat = nullptr;
+
+// The path of an open folder, as the system tells it.
+std::string path_of(int fd) {
+  char path[PATH_MAX];
+  const ssize_t n =
+      ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
+}
 }  // namespace
 
 extern "C" int fsync(int fd) {
   static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  struct stat entry {};
+  ::fstat(fd, &entry);
   if (recorded_calls) {
-    struct stat entry {};
-    ::fstat(fd, &entry);
     recorded_calls->push_back(S_ISDIR(entry.st_mode) ? "fsync folder" : "fsync file");
+  }
+  if (before_file_fsync && S_ISREG(entry.st_mode)) {
+    (*std::exchange(before_file_fsync, nullptr))();
   }
   return next(fd);
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
+  static const auto next = reinterpret_cast<int (*)(int, const char*, int, const char*)>(
+      ::dlsym(RTLD_NEXT, "renameat"));
+  if (recorded_calls) {
+    recorded_calls->push_back("rename " + path_of(from_folder) + "/" + from + " " +
+                              path_of(to_folder) + "/" + to);
+  }
+  return next(from_folder, from, to_folder, to);
+}
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
   static const auto next =
-      reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
-  if (recorded_calls) recorded_calls->push_back(std::string("rename ") + from + " " + to);
-  return next(from, to);
+      reinterpret_cast<int (*)(int, const char*, int, ...)>(::dlsym(RTLD_NEXT, "openat"));
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if (before_openat) {
+    std::function<void(const char*, int)>* hook = std::exchange(before_openat, nullptr);
+    (*hook)(name, flags);
+    before_openat = hook;
+  }
+  return next(folder, name, flags, mode);
 }
 
 namespace lineweave {
@@ -56,6 +95,9 @@ namespace fs = std::filesystem;
 // The user and group "nobody" and "nogroup", that the superuser becomes to meet the permission
 // checks it otherwise passes.
 constexpr uid_t kNobody = 65534;
+
+// Another user, who owns a shared folder in some tests.
+constexpr uid_t kFolderOwner = 1234;
 
 // A file-size limit that every document passes: its XML declaration alone is longer.
 constexpr rlim_t kFileSizeLimit = 64;
@@ -512,6 +554,292 @@ TEST_F(FilePipeline, AFileMountedOnItsOwnIsWrittenInPlace) {
   EXPECT_EQ(read_text(mounted), document_);
   EXPECT_EQ(read_text(out), "the file beneath the mount");
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"picture.png", "out.svg", "mounted.svg"}));
+}
+
+// A process killed while it writes (SIGKILL, or a power cut) leaves its temporary file, which
+// nothing else refers to, and the output path as it was.
+TEST_F(FilePipeline, AProcessKilledDuringTheWriteLeavesOnlyItsTemporaryFile) {
+  const fs::path out = dir_ / "out.svg";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "an existing file" : "no file yet");
+    if (exists) write_text(out, "earlier");
+    const std::set<std::string> before = names_in(dir_);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::function<void()> die = [] { ::raise(SIGKILL); };
+      before_file_fsync = &die;
+      outcome_of(input_, out);
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (exists) {
+      EXPECT_EQ(read_text(out), "earlier");
+    }
+    std::set<std::string> added = names_in(dir_);
+    for (const std::string& name : before) added.erase(name);
+    ASSERT_EQ(added.size(), 1u);
+    const std::string left = *added.begin();
+    EXPECT_TRUE(left.starts_with(".lineweave-") && left.ends_with(".tmp")) << left;
+    EXPECT_EQ(read_text(dir_ / left), document_);
+    fs::remove(dir_ / left);
+    fs::remove(out);
+  }
+}
+
+// The rule the system applies with fs.protected_symlinks, applied whatever the machine's
+// setting: in a sticky folder anyone may write in (/tmp), only the caller's links and the
+// folder owner's are followed. Each link leads to a file of the caller's outside the folder.
+TEST_F(FilePipeline, LinksInASharedFolderAreFollowedOnlyWhenTheCallerOrTheFolderOwnerOwnsThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give links to other users";
+  const uid_t caller = 0;
+  const uid_t stranger = kNobody;
+  const fs::path mine = dir_ / "mine.svg";
+  struct Link {
+    std::string name;  // in the shared folder
+    std::string text;
+    uid_t owner;
+  };
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    std::vector<Link> links;
+    std::string output;  // in the shared folder
+    bool followed;
+  };
+  const std::string to_mine = mine.string();
+  const std::string to_dir = dir_.string();
+  const std::vector<Case> cases = {
+      {"the caller's link", 01777, kFolderOwner, {{"out.svg", to_mine, caller}}, "out.svg", true},
+      {"the folder owner's link", 01777, kFolderOwner, {{"out.svg", to_mine, kFolderOwner}},
+       "out.svg", true},
+      {"another user's link", 01777, kFolderOwner, {{"out.svg", to_mine, stranger}}, "out.svg",
+       false},
+      {"another user's link in the caller's folder", 01777, caller,
+       {{"out.svg", to_mine, stranger}}, "out.svg", false},
+      {"another user's link to a folder on the way", 01777, kFolderOwner,
+       {{"way", to_dir, stranger}}, "way/mine.svg", false},
+      {"the caller's link to a folder on the way", 01777, kFolderOwner, {{"way", to_dir, caller}},
+       "way/mine.svg", true},
+      {"the caller's link to another user's link", 01777, kFolderOwner,
+       {{"out.svg", "hop.svg", caller}, {"hop.svg", to_mine, stranger}}, "out.svg", false},
+      {"another user's link in a folder that is not sticky", 0777, kFolderOwner,
+       {{"out.svg", to_mine, stranger}}, "out.svg", true},
+      {"another user's link in a sticky folder others may not write in", 01775, kFolderOwner,
+       {{"out.svg", to_mine, stranger}}, "out.svg", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    write_text(mine, "mine");
+    const ino_t earlier = status_of(mine).st_ino;
+    for (const Link& link : c.links) {
+      fs::create_symlink(link.text, shared / link.name);
+      ASSERT_EQ(::lchown((shared / link.name).c_str(), link.owner, link.owner), 0);
+    }
+    const std::set<std::string> before = names_in(shared);
+
+    EXPECT_EQ(outcome_of(input_, shared / c.output),
+              c.followed ? "ok" : "failure: Cannot create output file.");
+    EXPECT_EQ(read_text(mine), c.followed ? document_ : "mine");
+    if (!c.followed) {
+      EXPECT_EQ(status_of(mine).st_ino, earlier);
+    }
+    for (const Link& link : c.links) {
+      EXPECT_EQ(fs::read_symlink(shared / link.name), link.text) << link.name;
+      EXPECT_EQ(status_of(shared / link.name).st_uid, link.owner) << link.name;
+    }
+    EXPECT_EQ(names_in(shared), before);
+    fs::remove_all(shared);
+  }
+}
+
+// A link that appears at the output path after it was looked at is where the document goes:
+// the document replaces the link, and the file the link leads to stays as it was.
+TEST_F(FilePipeline, ALinkPlantedAfterTheLookIsReplacedNeverFollowed) {
+  const fs::path mine = dir_ / "mine.svg";
+  const fs::path out = dir_ / "out.svg";
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an existing file" : "no file yet");
+    write_text(mine, "mine");
+    if (exists) write_text(out, "earlier");
+    std::function<void()> plant = [&] {
+      fs::remove(out);
+      fs::create_symlink(mine, out);
+    };
+    before_file_fsync = &plant;
+    const std::string outcome = outcome_of(input_, out);
+    before_file_fsync = nullptr;
+    EXPECT_EQ(outcome, "ok");
+    EXPECT_FALSE(fs::is_symlink(out));
+    EXPECT_EQ(read_text(out), document_);
+    EXPECT_EQ(read_text(mine), "mine");
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"picture.png", "mine.svg", "out.svg"}));
+    fs::remove(out);
+  }
+}
+
+// A file that is gone by the time it is opened is a new file: a refused write then leaves no
+// file at all, rather than an empty one.
+TEST_F(FilePipeline, AFileThatVanishesBeforeItIsOpenedIsANewFile) {
+  const fs::path out = dir_ / "out.svg";
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "a refused write" : "a write");
+    write_text(out, "earlier");
+    const std::string outcome = in_child([&] {
+      if (limited) limit_file_size();
+      std::function<void(const char*, int)> remove = [&](const char* name, int flags) {
+        if (name == std::string("out.svg") && (flags & O_ACCMODE) == O_WRONLY) fs::remove(out);
+      };
+      before_openat = &remove;
+      return outcome_of(input_, out);
+    });
+    if (limited) {
+      EXPECT_EQ(outcome, "fatal: failed to write file.");
+      EXPECT_EQ(names_in(dir_), std::set<std::string>{"picture.png"});
+    } else {
+      EXPECT_EQ(outcome, "ok");
+      EXPECT_EQ(read_text(out), document_);
+      EXPECT_EQ(names_in(dir_), (std::set<std::string>{"picture.png", "out.svg"}));
+    }
+    fs::remove(out);
+  }
+}
+
+// A path of exactly length bytes, folder/<folders>/<letter>.svg, whose folders are made. The
+// name is short, so that the temporary name beside it (31 bytes) is longer.
+fs::path path_of_length(const fs::path& folder, std::size_t length, char letter) {
+  constexpr std::size_t kFolderName = 200;
+  constexpr std::size_t kLongestName = 255;  // NAME_MAX
+  const std::string name = std::string(1, letter) + ".svg";
+  const std::size_t folder_length = length - 1 - name.size();
+  std::string path = folder.string();
+  while (folder_length - path.size() - 1 > kLongestName) {
+    path += "/" + std::string(kFolderName, 'd');
+    fs::create_directory(path);
+  }
+  path += "/" + std::string(folder_length - path.size() - 1, 'e');
+  fs::create_directory(path);
+  return path + "/" + name;
+}
+
+// The temporary name beside a long output path does not push the call past the system's
+// limit: a new file is made wherever a plain open makes one, and only there.
+TEST_F(FilePipeline, ANewFileAtALongPathIsCreatedWhereAPlainOpenCreatesOne) {
+  struct Case {
+    std::size_t length;
+    bool created;
+  };
+  for (const Case c : {Case{4085, true}, Case{PATH_MAX - 1, true}, Case{PATH_MAX, false}}) {
+    SCOPED_TRACE(c.length);
+    const fs::path out = path_of_length(dir_, c.length, 'o');
+    ASSERT_EQ(out.string().size(), c.length);
+    const fs::path plain = path_of_length(dir_, c.length, 'p');
+    const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_EQ(fd >= 0, c.created);
+    if (fd >= 0) ::close(fd);
+    ::unlink(plain.c_str());
+
+    EXPECT_EQ(outcome_of(input_, out), c.created ? "ok" : "failure: Cannot create output file.");
+    const std::set<std::string> names = names_in(out.parent_path());
+    if (c.created) {
+      EXPECT_EQ(read_text(out), document_);
+      EXPECT_EQ(names, std::set<std::string>{out.filename().string()});
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+    fs::remove_all(dir_ / *out.lexically_relative(dir_).begin());
+  }
+}
+
+// /dev/stdout leads through /proc/self/fd/1, a link the system follows to the open file itself,
+// which may have no path (a pipe): the document goes there, and a regular file there, having no
+// name to put a replacement under, is written in place.
+TEST_F(FilePipeline, TheStandardOutputTakesTheDocument) {
+  if (!fs::exists("/dev/stdout") || !fs::exists("/proc/self/fd")) {
+    GTEST_SKIP() << "no /dev/stdout or /proc here";
+  }
+  const std::string piped = in_child([&]() -> std::string {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) return "no pipe";
+    ::close(ends[1]);
+    std::string found = outcome_of(input_, "/dev/stdout");
+    ::close(STDOUT_FILENO);
+    char buffer[4096];
+    std::string received;
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+    return found + (received == document_ ? " | the document" : " | " + received);
+  });
+  EXPECT_EQ(piped, "ok | the document");
+
+  const fs::path out = dir_ / "out.svg";
+  write_text(out, std::string(4 * document_.size(), 'e'));
+  const ino_t earlier = status_of(out).st_ino;
+  EXPECT_EQ(in_child([&]() -> std::string {
+              const int fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+              if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return "cannot open";
+              return outcome_of(input_, "/dev/stdout");
+            }),
+            "ok");
+  EXPECT_EQ(read_text(out), document_);
+  EXPECT_EQ(status_of(out).st_ino, earlier);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"picture.png", "out.svg"}));
+}
+
+// Another user keeps planting a link at a missing output path in a shared folder and removing it
+// again, the link leading to a file of the caller's, while the caller converts: the document
+// goes to the output path or the call is refused, and the caller's file never changes.
+TEST_F(FilePipelineAsNobody, AnotherUsersLinkComingAndGoingNeverLeadsTheDocumentAway) {
+  constexpr int kCalls = 3000;
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path mine = dir_ / "mine.svg";
+  write_text(mine, "mine");
+  const ino_t earlier = status_of(mine).st_ino;
+  const fs::path out = shared / "out.svg";
+
+  const pid_t planter = ::fork();
+  if (planter == 0) {
+    if (!become_nobody()) std::_Exit(1);
+    for (;;) {
+      ::symlink(mine.c_str(), out.c_str());
+      ::unlink(out.c_str());
+    }
+  }
+  ASSERT_GT(planter, 0);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{planter};
+
+  int written = 0;
+  int refused = 0;
+  for (int call = 0; call < kCalls; ++call) {
+    const std::string outcome = outcome_of(input_, out);
+    if (outcome == "ok") {
+      ++written;
+      // The document stands where the link came and went; removed so that the path is missing
+      // again (the planter may not remove the caller's file from the sticky folder).
+      ASSERT_EQ(read_text(out), document_);
+      ::unlink(out.c_str());
+    } else {
+      ASSERT_EQ(outcome, "failure: Cannot create output file.");
+      ++refused;
+    }
+  }
+  EXPECT_EQ(read_text(mine), "mine");
+  EXPECT_EQ(status_of(mine).st_ino, earlier);
+  EXPECT_GT(refused, 0) << "the planted link was never met";
+  EXPECT_EQ(written + refused, kCalls);
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 """convert_image_to_svg_py: the format from the extension, the output file, failures as fatal
 errors."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
 import pytest
 
 import lineweave
@@ -95,3 +101,55 @@ def test_a_refused_write_is_a_fatal_error(tmp_path, png_bytes):
     with pytest.raises(lineweave.FatalInternalError) as info:
         lineweave.convert_image_to_svg_py(str(source), "/dev/full")
     assert str(info.value).startswith("failed to write file.")
+
+
+def cpu_seconds(pid):
+    """The processor time a process has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+CTRL_C_CHILD = """
+import pathlib, sys, lineweave
+out = pathlib.Path(sys.argv[2])
+print("converting", flush=True)
+try:
+    lineweave.convert_image_to_svg_py(sys.argv[1], str(out))
+    import time
+    time.sleep(60)
+except KeyboardInterrupt:
+    text = out.read_text()
+    whole = text.startswith("<?xml") and text.endswith("</svg>\\n")
+    leftovers = [p.name for p in out.parent.iterdir() if p.name.endswith(".tmp")]
+    sys.exit(3 if whole and not leftovers else 4)
+sys.exit(0)
+"""
+
+
+def test_ctrl_c_during_a_conversion_takes_effect_once_the_output_is_replaced(tmp_path):
+    # SIGINT is sent while the child spends processor time in the call (a noisy picture takes
+    # about half a second); the interpreter lock is held throughout, so the KeyboardInterrupt
+    # comes when the call has returned, with the document whole at the output path.
+    if not os.path.exists(f"/proc/{os.getpid()}/stat"):
+        pytest.skip("no /proc here")
+    import numpy as np
+    from PIL import Image
+    source = tmp_path / "noise.png"
+    pixels = np.random.default_rng(24).integers(0, 256, (600, 600, 3), dtype=np.uint8)
+    Image.fromarray(pixels).save(source)
+    out = tmp_path / "out.svg"
+    out.write_text("earlier")
+    child = subprocess.Popen([sys.executable, "-c", CTRL_C_CHILD, str(source), str(out)],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "converting\n"
+        start = cpu_seconds(child.pid)
+        while cpu_seconds(child.pid) < start + 0.05:
+            assert child.poll() is None, "the conversion ended before it could be interrupted"
+            time.sleep(0.002)
+        child.send_signal(signal.SIGINT)
+        assert child.wait(timeout=60) == 3
+    finally:
+        child.kill()
+        child.wait()

@@ -58,7 +58,14 @@ def convert_image_to_svg_py(
         bmp, ico, hdr, ff, farbfeld. A file without one of these extensions is refused.
     out_path: path of the SVG file (str); written only after the conversion succeeded, into
         a new file beside it that then replaces it, so a failed call (a full disk included)
-        leaves an existing file untouched. A symbolic link stays; its target is replaced.
+        leaves an existing file untouched and no new file behind. Written in place instead
+        (emptied, then written), where a failed write can leave part of the document: a file
+        in a folder that takes no new file, another user's file that the process may write, a
+        file mounted on a path of its own, a file reached through /proc (/dev/stdout). A FIFO
+        or a device is written to; a directory is refused. A symbolic link stays and its
+        target is replaced; in a sticky folder that anyone may write in (/tmp), only the
+        caller's links and the folder owner's are followed, as the system's
+        protected_symlinks rule says, whatever the machine's setting.
 
     Every failure (no such file, an unknown extension, a picture that does not decode, an
     output file that cannot be created or written) raises FatalInternalError, not Exception.
