@@ -1,10 +1,11 @@
 // BMP: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length compressed (RLE8, RLE4),
-// here; true-colour and bit-field pictures (16, 24 and 32 bits a pixel) through stb_image.
-// stb_image reads no run-length data, and it keeps a colour table in a stack array that it fills
-// only as far as the data offset leaves room (four entries short with OS/2's 3-byte entries): an
-// index beyond that would take its colour from whatever the stack held. Here every index has a
-// colour: the table's listed entries, black for the rest, all opaque; rows bottom up or, with a
-// negative height, top down.
+// here; true-colour and bit-field pictures (16, 24 and 32 bits a pixel) through stb_image, once
+// the headers show that every row is there. stb_image reads no run-length data, and it keeps a
+// colour table in a stack array that it fills only as far as the data offset leaves room (four
+// entries short with OS/2's 3-byte entries): an index beyond that would take its colour from
+// whatever the stack held. Here every index has a colour: the entries the table lists before
+// the data offset, black for the rest, all opaque; rows bottom up or, with a negative height,
+// top down.
 #define STBI_ONLY_BMP
 #include "decode/stb_image_one_format.hpp"
 
@@ -97,14 +98,41 @@ std::optional<Geometry> geometry(const Header& header) {
   return g;
 }
 
+// An uncompressed picture's rows: `stride` bytes each (padded to 4) from the data offset, all of
+// them there. Absent when the data offset lies before `data_start` (inside the headers) or the
+// file ends before the last row's padding does: a picture that its data cannot hold is refused
+// before anything of its size is allocated. Within the pixel limit nothing here overflows.
+std::optional<Bytes> uncompressed_rows(const Header& header, const Geometry& g,
+                                       std::uint64_t data_start, std::uint64_t stride,
+                                       Bytes bytes) {
+  if (header.data_offset < data_start || header.data_offset > bytes.size()) return std::nullopt;
+  const Bytes data = bytes.subspan(header.data_offset);
+  const std::uint64_t size = stride * g.height;
+  if (size > data.size()) return std::nullopt;
+  return data.first(static_cast<std::size_t>(size));
+}
+
 // r, g, b and a of each index.
 using Palette = std::array<std::uint8_t, 4 * kPaletteSize>;
 
-// The colour table's entries, `entry_size` bytes each (blue, green, red, and a reserved byte but
-// in OS/2's table), up to 256 of them; an index beyond them is black, every colour opaque.
-Palette read_palette(Bytes table, std::size_t entry_size) {
+// The colour table of a picture of 1, 4 or 8 bits a pixel, uncompressed or run-length: it sits
+// between the headers and the data offset, `entry_size` bytes an entry (blue, green, red, and a
+// reserved byte but in OS/2's table), as many entries as the header lists (all that the bits can
+// index when it lists 0) as far as that room allows, 256 at most. An index beyond them is black,
+// every colour opaque: a table is never read on into the pixel data. Absent when the data offset
+// lies inside the headers or beyond the file, or leaves room for no entry.
+std::optional<Palette> read_palette(const Header& header, Bytes bytes) {
+  const std::uint64_t table_start = kFileHeader + header.size;
+  if (header.data_offset < table_start || header.data_offset > bytes.size()) return std::nullopt;
+  const std::size_t entry_size = header.size == kCoreHeader ? 3 : 4;
+  const std::uint64_t room = (header.data_offset - table_start) / entry_size;
+  const std::uint64_t wanted =
+      header.colours_used != 0 ? header.colours_used : std::uint64_t{1} << header.bits;
+  const auto listed =
+      static_cast<std::size_t>(std::min({wanted, room, std::uint64_t{kPaletteSize}}));
+  if (listed == 0) return std::nullopt;
+  const Bytes table = bytes.subspan(static_cast<std::size_t>(table_start), listed * entry_size);
   Palette palette{};
-  const std::size_t listed = std::min(table.size() / entry_size, kPaletteSize);
   for (std::size_t i = 0; i < kPaletteSize; ++i) {
     std::uint8_t* out = palette.data() + i * 4;
     if (i < listed) {
@@ -117,8 +145,7 @@ Palette read_palette(Bytes table, std::size_t entry_size) {
   return palette;
 }
 
-// An uncompressed picture of 1, 4 or 8 bits a pixel, with what it needs checked: rows of `stride`
-// bytes (padded to 4), all of them there.
+// An uncompressed picture of 1, 4 or 8 bits a pixel, with what it needs checked.
 struct PaletteBitmap {
   Geometry geometry;
   unsigned bits = 0;
@@ -132,35 +159,21 @@ bool is_palette_bitmap(const Header& header) {
          (header.bits == 1 || header.bits == 4 || header.bits == 8);
 }
 
-// The colour table sits between the headers and the data offset: as many entries as the header
-// lists (all that the bits can index when it lists 0), as far as that room allows. Absent when
-// it leaves room for none, when the header is broken, or when the data ends before the last
-// row's padding does (a picture that its data cannot hold is refused before allocation).
+// Absent when the header is broken, the table has no entry, or the rows are not all there.
 std::optional<PaletteBitmap> read_palette_bitmap(const Header& header, Bytes bytes) {
   const std::optional<Geometry> g = geometry(header);
   if (!g || header.planes != 1) return std::nullopt;
-  const std::uint64_t table_start = kFileHeader + header.size;
-  if (header.data_offset < table_start || header.data_offset > bytes.size()) return std::nullopt;
-  const std::size_t entry_size = header.size == kCoreHeader ? 3 : 4;
-  const std::uint64_t room = (header.data_offset - table_start) / entry_size;
-  const std::uint64_t wanted =
-      header.colours_used != 0 ? header.colours_used : std::uint64_t{1} << header.bits;
-  const std::uint64_t listed = std::min({wanted, room, std::uint64_t{kPaletteSize}});
-  if (listed == 0) return std::nullopt;
-
+  const std::optional<Palette> palette = read_palette(header, bytes);
+  if (!palette) return std::nullopt;
   PaletteBitmap bitmap;
   bitmap.geometry = *g;
   bitmap.bits = header.bits;
+  bitmap.palette = *palette;
   bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
-  // Every row there, its padding included: tighter than the floor of 8 pixels a byte, and before
-  // anything of the picture's size is allocated. Within the pixel limit this cannot overflow.
-  const std::uint64_t data_size = bitmap.stride * g->height;
-  const Bytes data = bytes.subspan(header.data_offset);
-  if (data_size > data.size()) return std::nullopt;
-  bitmap.rows = data.first(static_cast<std::size_t>(data_size));
-  const Bytes table = bytes.subspan(static_cast<std::size_t>(table_start),
-                                    static_cast<std::size_t>(listed * entry_size));
-  bitmap.palette = read_palette(table, entry_size);
+  const std::optional<Bytes> rows =
+      uncompressed_rows(header, *g, kFileHeader + header.size, bitmap.stride, bytes);
+  if (!rows) return std::nullopt;
+  bitmap.rows = *rows;
   return bitmap;
 }
 
@@ -198,23 +211,17 @@ struct RleBitmap {
   Bytes data;
 };
 
-// The colour table follows the header, as many entries as it lists (all that the bits can index
-// when it lists 0); absent when they are not all there or the headers are broken.
+// The colour table as for an uncompressed picture; the runs from the data offset on. Absent when
+// the table has no entry or the headers are broken.
 std::optional<RleBitmap> read_rle_bitmap(const Header& header, Bytes bytes) {
-  if (header.colours_used > 65536) return std::nullopt;
   const std::optional<Geometry> g = geometry(header);
   if (!g) return std::nullopt;
+  const std::optional<Palette> palette = read_palette(header, bytes);
+  if (!palette) return std::nullopt;
   RleBitmap bitmap;
   bitmap.geometry = *g;
   bitmap.rle4 = header.compression == kRle4;
-  const std::uint32_t listed =
-      header.colours_used != 0 ? header.colours_used : (1u << header.bits);
-  ByteReader r(bytes);
-  if (!r.seek(kFileHeader + header.size)) return std::nullopt;
-  const std::optional<Bytes> table = r.take(std::size_t{listed} * 4);
-  if (!table) return std::nullopt;
-  bitmap.palette = read_palette(*table, 4);
-  if (header.data_offset > bytes.size()) return std::nullopt;
+  bitmap.palette = *palette;
   bitmap.data = bytes.subspan(header.data_offset);
   return bitmap;
 }
@@ -287,6 +294,20 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   return image;
 }
 
+bool is_true_colour_bitmap(const Header& header) {
+  return header.bits == 16 || header.bits == 24 || header.bits == 32;
+}
+
+// stb_image reads every row of a 16-, 24- or 32-bit picture from the data offset, padding
+// included, and refuses it when the data ends first: but only after allocating the picture.
+// True when all of them are there; the masks that may follow the header are left to stb_image.
+bool true_colour_rows_fit(const Header& header, Bytes bytes) {
+  const std::optional<Geometry> g = geometry(header);
+  if (!g) return false;
+  const std::uint64_t stride = (g->width * header.bits + 31) / 32 * 4;
+  return uncompressed_rows(header, *g, kFileHeader + header.size, stride, bytes).has_value();
+}
+
 // stb_image's probe gives a top-down bitmap's height as stored, negative, although its decoder
 // reads such a bitmap (rows top to bottom) and reports the height as a positive number.
 bool stb_info_rows(StbSource& source, int* width, int* height) {
@@ -309,9 +330,12 @@ std::optional<RgbaImage> decode_bmp(Bytes bytes) {
       const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
       return bitmap ? decode_palette(*bitmap) : std::nullopt;
     }
+    if (is_true_colour_bitmap(*header) && !true_colour_rows_fit(*header, bytes)) {
+      return std::nullopt;
+    }
   }
   // 16, 24 and 32 bits a pixel, bit fields, and what stb_image refuses (other depths, other
-  // compressions, other header sizes): no uncompressed row holds more than 8 pixels a byte.
+  // compressions, other header sizes).
   return stb_decode(bytes, kStbBmpCodec, 8);
 }
 

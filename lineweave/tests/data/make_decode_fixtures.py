@@ -248,6 +248,20 @@ def make_bmp():
     save("palette8.bmp", pal, format="BMP")
     save("grey8.bmp", grey_image(), format="BMP")
     write("rgb24_top_down.bmp", bmp_top_down((OUT / "rgb24.bmp").read_bytes()))
+    write("rgb16.bmp", bmp_rgb16())
+
+
+def bmp_rgb16():
+    """The colour pattern (opaque) in 16 bits a pixel, 5 bits each of red, green and blue (the
+    top ones of each value), under the 40-byte header: rows of 10 bytes padded to 12."""
+    stride = (W * 2 + 3) // 4 * 4
+    rows = b"".join(
+        b"".join(struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)
+                 for r, g, b, _ in (colour(x, y) for x in range(W))).ljust(stride, b"\x00")
+        for y in reversed(range(H)))
+    offset = 14 + 40
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 16, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + info + rows
 
 
 def bmp_top_down(data):
@@ -457,12 +471,14 @@ def make_arithmetic_jpeg():
     write("arithmetic_flat_4096.jpg", out)
 
 
-def bmp_rle(width, height, bits, palette, data):
-    """A bottom-up BMP with an RLE8 (bits 8) or RLE4 (bits 4) compressed picture."""
+def bmp_rle(width, height, bits, palette, data, colours_used=None):
+    """A bottom-up BMP with an RLE8 (bits 8) or RLE4 (bits 4) compressed picture; colours_used:
+    what the header lists (default: the palette's length)."""
     colours = len(palette)
     offset = 14 + 40 + 4 * colours
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2,
-                       len(data), 2835, 2835, colours, 0)
+                       len(data), 2835, 2835,
+                       colours if colours_used is None else colours_used, 0)
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
     return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + table +
             data)
@@ -484,6 +500,13 @@ def make_bmp_rle():
         b"\x02\xcd\x01\xee\x00\x01",      # c d e from x 4, end of bitmap
     ]
     write("rle4.bmp", bmp_rle(7, 5, 4, palette, b"".join(rows)))
+    # 6 x 3, pixel n = x + 6 y holding index n, in literal runs: colours used 0 (256), but the
+    # data offset leaves room for 10 entries, so indices 10 to 17 are black; the runs are never
+    # read as colours (Pillow reads them so).
+    runs = b"".join(b"\x00\x06" + bytes(range(6 * y, 6 * y + 6)) + b"\x00\x00"
+                    for y in reversed(range(3))) + b"\x00\x01"
+    write("rle8_table_cut.bmp", bmp_rle(6, 3, 8, [palette_entry(i) for i in range(10)], runs,
+                                        colours_used=0))
 
 
 def make_bmp_os2():

@@ -16,13 +16,19 @@ TEST(BmpDecode, DecodesTrueColourAndPalettePictures) {
       {"os2_rgb24.bmp", Format::Bmp, 5, 3, opaque_colour},
       // A negative height: rows stored top to bottom.
       {"rgb24_top_down.bmp", Format::Bmp, 5, 3, opaque_colour},
+      // 5 bits each of red, green and blue, widened by repeating their top bits.
+      {"rgb16.bmp", Format::Bmp, 5, 3, [](std::size_t x, std::size_t y) {
+         Rgba c = opaque_colour(x, y);
+         for (int i = 0; i < 3; ++i) c[i] = static_cast<std::uint8_t>((c[i] & 0xf8) | c[i] >> 5);
+         return c;
+       }},
   };
   for (const DecodeCase& c : cases) check_case(c);
 }
 
 TEST(BmpDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
-  for (const char* file :
-       {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "os2_rgb24.bmp", "rgb24_top_down.bmp"}) {
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp", "palette8.bmp",
+                           "os2_rgb24.bmp", "rgb24_top_down.bmp"}) {
     check_truncations(file, Format::Bmp, true);
     check_corruptions(file, Format::Bmp);
   }
@@ -54,7 +60,7 @@ std::vector<std::uint8_t> top_down_twin(std::vector<std::uint8_t> bytes) {
 }
 
 TEST(BmpDecode, TopDownRowsGiveTheSamePicture) {
-  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "grey8.bmp"}) {
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp", "palette8.bmp", "grey8.bmp"}) {
     SCOPED_TRACE(file);
     const std::vector<std::uint8_t> bytes = read_fixture(file);
     const std::optional<RgbaImage> bottom_up = decode(bytes, Format::Bmp);
@@ -72,6 +78,36 @@ TEST(BmpDecode, RefusesSizesTheDataCannotHold) {
   bytes[18] = bytes[19] = 0xff;  // width 65535
   bytes[22] = bytes[23] = 0xff;  // height 65535
   EXPECT_FALSE(decode(bytes, Format::Bmp).has_value());
+}
+
+void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+TEST(BmpDecode, TrueColourRowsMustAllBeThereTheirPaddingIncluded) {
+  // Rows of 2, 3 and 4 bytes a pixel, padded to 4, bottom up and top down: the data holds
+  // exactly the declared rows. One byte fewer, or one row more, and the picture is refused;
+  // so is 16384 x 16384 in the 32 MiB that 8 pixels a byte would allow, from its headers, before
+  // its gigabyte is allocated (the Python tests measure that).
+  constexpr std::size_t kHeight = 22;
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp"}) {
+    for (const bool top_down : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (top_down ? " top down" : " bottom up"));
+      const std::vector<std::uint8_t> plain = read_fixture(file);
+      const std::vector<std::uint8_t> bytes = top_down ? top_down_twin(plain) : plain;
+      const auto height = [top_down](std::uint32_t rows) { return top_down ? 0u - rows : rows; };
+      EXPECT_TRUE(decode(bytes, Format::Bmp).has_value());
+      EXPECT_FALSE(decode(std::span(bytes).first(bytes.size() - 1), Format::Bmp).has_value());
+      std::vector<std::uint8_t> taller = bytes;
+      put_u32(taller, kHeight, height(4));
+      EXPECT_FALSE(decode(taller, Format::Bmp).has_value());
+      std::vector<std::uint8_t> huge(54 + (std::size_t{16384} * 16384) / 8);
+      std::copy_n(bytes.begin(), 54, huge.begin());
+      put_u32(huge, 18, 16384);
+      put_u32(huge, kHeight, height(16384));
+      EXPECT_FALSE(decode(huge, Format::Bmp).has_value());
+    }
+  }
 }
 
 // The hand-made palette pictures (make_bmp_palette in the fixture script): pixel n = x + width y
@@ -144,13 +180,18 @@ struct Field {
   int size;
 };
 
-// A copy of pal8_two_entries.bmp (40-byte header, 2 entries, 6 x 3) with fields changed.
-std::vector<std::uint8_t> two_entries_with(std::initializer_list<Field> fields) {
-  std::vector<std::uint8_t> data = read_fixture("pal8_two_entries.bmp");
+// A copy of a fixture with fields changed.
+std::vector<std::uint8_t> fixture_with(const char* file, std::initializer_list<Field> fields) {
+  std::vector<std::uint8_t> data = read_fixture(file);
   for (const Field& f : fields) {
     for (int i = 0; i < f.size; ++i) data[f.at + i] = static_cast<std::uint8_t>(f.value >> (8 * i));
   }
   return data;
+}
+
+// A copy of pal8_two_entries.bmp (40-byte header, 2 entries, 6 x 3) with fields changed.
+std::vector<std::uint8_t> two_entries_with(std::initializer_list<Field> fields) {
+  return fixture_with("pal8_two_entries.bmp", fields);
 }
 
 TEST(BmpDecode, RefusesBrokenPaletteHeaders) {
@@ -220,6 +261,30 @@ TEST(BmpDecode, AnEarlyEndOfBitmapLeavesTheRestAtIndexZero) {
   expect_pixels(*image, 7, 5, [](std::size_t x, std::size_t y) {
     return rle4_colour(y == 0 ? 0 : kRle4Indices[y][x]);
   });
+}
+
+TEST(BmpDecode, ColourTablesStopAtTheDataOffsetWithAndWithoutRuns) {
+  // Both list 256 colours (colours used 0) where the data offset leaves room for 10: indices 10
+  // to 17 are black, whether the pixels are stored as they are or in runs.
+  const PaletteCase cut{"rle8_table_cut.bmp", 6, 3, 8, 10};
+  check_case({cut.file, Format::Bmp, cut.width, cut.height,
+              [&cut](std::size_t x, std::size_t y) { return palette_pixel(cut, x, y); }});
+  // The same rule refuses the same broken tables in both (40-byte headers, 6 x 3, 8 bits).
+  constexpr std::size_t kOffset = 10;
+  for (const char* file : {"pal8_table_cut.bmp", "rle8_table_cut.bmp"}) {
+    const struct {
+      const char* what;
+      std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"data inside the header", fixture_with(file, {{kOffset, 14 + 39, 4}})},
+        {"no room for a colour", fixture_with(file, {{kOffset, 14 + 40, 4}})},
+        {"data beyond the end", fixture_with(file, {{kOffset, 1 << 20, 4}})},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(file) + ": " + c.what);
+      EXPECT_FALSE(decode(c.bytes, Format::Bmp).has_value());
+    }
+  }
 }
 
 TEST(BmpDecode, TruncatedOrCorruptedRunLengthPicturesFailWithoutCrashing) {
