@@ -1,29 +1,37 @@
-// BMP: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length compressed (RLE8, RLE4),
-// here; true-colour and bit-field pictures (16, 24 and 32 bits a pixel) through stb_image, once
-// the headers show that every row is there. stb_image reads no run-length data, and it keeps a
-// colour table in a stack array that it fills only as far as the data offset leaves room (four
-// entries short with OS/2's 3-byte entries): an index beyond that would take its colour from
-// whatever the stack held. Here every index has a colour: the entries the table lists before
-// the data offset, black for the rest, all opaque; rows bottom up or, with a negative height,
-// top down.
-#define STBI_ONLY_BMP
-#include "decode/stb_image_one_format.hpp"
-
+// BMP, read here in full: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length
+// compressed (RLE8, RLE4), and of 16, 24 and 32 bits a pixel, uncompressed or in bit fields,
+// under OS/2's 12-byte header or the 40-byte one and the versions that extend it. The pixels
+// start at the data offset, whatever lies between the headers and it (a colour table, which any
+// depth may carry, or a gap). Every index has a colour: the entries the table lists before the
+// data offset, black for the rest, all opaque. Rows run bottom up or, with a negative height,
+// top down; every row of an uncompressed picture, padding included, must be there before
+// anything of the picture's size is allocated.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
+
+#include "decode/formats.hpp"
 
 namespace lineweave::decode::detail {
 namespace {
 
 constexpr std::uint64_t kFileHeader = 14;   // "BM", the file's size, reserved, the data offset
 constexpr std::uint32_t kCoreHeader = 12;   // OS/2's: 16-bit sizes, no compression
-constexpr std::uint32_t kInfoHeader = 40;   // and the longer ones that extend it
+constexpr std::uint32_t kInfoHeader = 40;   // and the longer ones that extend it:
+constexpr std::uint32_t kRgbMasksHeader = 52;    // + the red, green and blue masks
+constexpr std::uint32_t kAlphaMaskHeader = 56;   // + the alpha mask
+constexpr std::uint32_t kV4Header = 108;         // + colour space
+constexpr std::uint32_t kV5Header = 124;         // + rendering intent and profile
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
 constexpr std::size_t kPaletteSize = 256;  // indices of up to 8 bits
+
+// Red, green, blue and alpha: which bits of a 16- or 32-bit pixel hold each.
+using Masks = std::array<std::uint32_t, 4>;
 
 // What the file header and the bitmap header say, OS/2's 12-byte header read as an uncompressed
 // one of 40 bytes with its fields widened.
@@ -36,6 +44,7 @@ struct Header {
   std::uint16_t bits = 0;
   std::uint32_t compression = kUncompressed;
   std::uint32_t colours_used = 0;  // 0: as many as the bits can index
+  Masks masks{};  // those the header holds (52 bytes and more), else 0
 };
 
 // The headers; absent when the file is not a BMP or ends inside them, or the bitmap header is of
@@ -69,13 +78,22 @@ std::optional<Header> read_header(Bytes bytes) {
   const auto compression = r.u32le();
   if (!w || !h || !planes || !bits || !compression || !r.skip(12)) return std::nullopt;
   const auto colours_used = r.u32le();  // after the image size and the resolution
-  if (!colours_used) return std::nullopt;
+  if (!colours_used || !r.skip(4)) return std::nullopt;  // and before the important colours
   header.width = static_cast<std::int32_t>(*w);
   header.height = static_cast<std::int32_t>(*h);
   header.planes = *planes;
   header.bits = *bits;
   header.compression = *compression;
   header.colours_used = *colours_used;
+  // The masks that follow in the longer headers; an alpha mask from 56 bytes on.
+  const std::size_t masks = *header_size >= kAlphaMaskHeader  ? 4
+                            : *header_size >= kRgbMasksHeader ? 3
+                                                              : 0;
+  for (std::size_t i = 0; i < masks; ++i) {
+    const auto mask = r.u32le();
+    if (!mask) return std::nullopt;
+    header.masks[i] = *mask;
+  }
   return header;
 }
 
@@ -294,49 +312,193 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   return image;
 }
 
+// How one channel comes out of a 16- or 32-bit pixel: the bits of its mask, moved so that the
+// mask's top bit lands on bit 7, then the mask's width of them from the top widened to 8 bits by
+// repeating them (5 bits 10110 give 10110101), so that a full field is 255. A channel without
+// a mask (alpha, most often) is 255.
+struct Channel {
+  std::uint32_t mask = 0;
+  unsigned right = 0;  // one of the two moves is 0
+  unsigned left = 0;
+  std::array<std::uint8_t, 256> level{};  // of the moved bits
+
+  std::uint8_t of(std::uint32_t pixel) const { return level[((pixel & mask) >> right) << left]; }
+};
+
+// Absent for a mask wider than 8 bits.
+std::optional<Channel> channel(std::uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask == 0) {
+    c.level.fill(255);
+    return c;
+  }
+  const auto width = static_cast<unsigned>(std::popcount(mask));
+  if (width > 8) return std::nullopt;
+  const auto top = static_cast<unsigned>(std::bit_width(mask)) - 1;
+  c.right = top > 7 ? top - 7 : 0;
+  c.left = top < 7 ? 7 - top : 0;
+  for (unsigned moved = 0; moved < 256; ++moved) {
+    const unsigned field = moved >> (8 - width);
+    unsigned repeated = 0;
+    unsigned filled = 0;
+    for (; filled < 8; filled += width) repeated = repeated << width | field;
+    c.level[moved] = static_cast<std::uint8_t>(repeated >> (filled - 8));
+  }
+  return c;
+}
+
+// How the pixels of a true-colour picture are stored.
+enum class Layout {
+  Bgr,     // 24 bits: blue, green, red
+  Bgra,    // 32 bits: blue, green, red, alpha
+  Fields,  // 16 or 32 bits, little-endian, each channel where its mask says
+};
+
+// An uncompressed or bit-field picture of 16, 24 or 32 bits a pixel, with what it needs checked.
+struct TrueColourBitmap {
+  Geometry geometry;
+  Layout layout = Layout::Bgr;
+  unsigned bytes_per_pixel = 0;
+  std::array<Channel, 4> channels{};  // r, g, b, a of Layout::Fields
+  // An uncompressed 32-bit picture's fourth byte is alpha unless every one is 0: then the
+  // writer left it unset, and the picture is opaque.
+  bool zero_alpha_is_unset = false;
+  std::uint64_t stride = 0;
+  Bytes rows;
+};
+
 bool is_true_colour_bitmap(const Header& header) {
   return header.bits == 16 || header.bits == 24 || header.bits == 32;
 }
 
-// stb_image reads every row of a 16-, 24- or 32-bit picture from the data offset, padding
-// included, and refuses it when the data ends first: but only after allocating the picture.
-// True when all of them are there; the masks that may follow the header are left to stb_image.
-bool true_colour_rows_fit(const Header& header, Bytes bytes) {
+// The masks of an uncompressed picture: 5 bits each at 16 bits, blue, green, red and alpha bytes
+// at 32.
+constexpr Masks kMasks16{0x7c00, 0x03e0, 0x001f, 0};
+constexpr Masks kMasks32{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+
+// The masks are the header's (52 bytes and more, an alpha mask from 56 on) or, after the 40-byte
+// one, three more fields before the data offset; OS/2's header takes 24 bits only. Absent when
+// the header is broken or of an unknown size, the compression is neither none nor bit fields
+// (16 and 32 bits only), a colour's mask is empty or a mask wider than 8 bits, or the rows are
+// not all there.
+std::optional<TrueColourBitmap> read_true_colour_bitmap(const Header& header, Bytes bytes) {
   const std::optional<Geometry> g = geometry(header);
-  if (!g) return false;
-  const std::uint64_t stride = (g->width * header.bits + 31) / 32 * 4;
-  return uncompressed_rows(header, *g, kFileHeader + header.size, stride, bytes).has_value();
+  if (!g || header.planes != 1) return std::nullopt;
+  const bool known_size = header.size == kInfoHeader || header.size == kRgbMasksHeader ||
+                          header.size == kAlphaMaskHeader || header.size == kV4Header ||
+                          header.size == kV5Header;
+  if (header.size == kCoreHeader ? header.bits != 24 : !known_size) return std::nullopt;
+  std::uint64_t data_start = kFileHeader + header.size;
+  Masks masks = header.bits == 16 ? kMasks16 : kMasks32;
+  const bool fields = header.compression == kBitFields;
+  if (fields) {
+    if (header.bits == 24) return std::nullopt;
+    masks = header.masks;
+    if (header.size == kInfoHeader) {
+      ByteReader r(bytes);
+      if (!r.seek(static_cast<std::size_t>(data_start))) return std::nullopt;
+      for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<std::uint32_t> mask = r.u32le();
+        if (!mask) return std::nullopt;
+        masks[i] = *mask;
+      }
+      data_start = r.position();
+    }
+  } else if (header.compression != kUncompressed) {
+    return std::nullopt;
+  }
+
+  TrueColourBitmap bitmap;
+  bitmap.geometry = *g;
+  bitmap.bytes_per_pixel = header.bits / 8u;
+  if (header.bits == 24) {
+    bitmap.layout = Layout::Bgr;
+  } else if (header.bits == 32 && masks == kMasks32) {
+    bitmap.layout = Layout::Bgra;
+    bitmap.zero_alpha_is_unset = !fields;
+  } else {
+    bitmap.layout = Layout::Fields;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::optional<Channel> c = channel(masks[i]);
+      if (!c || (i < 3 && masks[i] == 0)) return std::nullopt;
+      bitmap.channels[i] = *c;
+    }
+  }
+  bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
+  const std::optional<Bytes> rows = uncompressed_rows(header, *g, data_start, bitmap.stride, bytes);
+  if (!rows) return std::nullopt;
+  bitmap.rows = *rows;
+  return bitmap;
 }
 
-// stb_image's probe gives a top-down bitmap's height as stored, negative, although its decoder
-// reads such a bitmap (rows top to bottom) and reports the height as a positive number.
-bool stb_info_rows(StbSource& source, int* width, int* height) {
-  if (!stb_info(source, width, height)) return false;
-  if (*height < 0 && *height != INT32_MIN) *height = -*height;
-  return true;
+std::optional<RgbaImage> decode_true_colour(const TrueColourBitmap& bitmap) {
+  const Geometry& g = bitmap.geometry;
+  std::optional<RgbaImage> image = new_image(g.width, g.height);
+  if (!image) return std::nullopt;
+  const auto& [red, green, blue, alpha] = bitmap.channels;
+  std::uint8_t alphas = 0;  // every alpha, or-ed
+  for (std::uint64_t row = 0; row < g.height; ++row) {
+    const std::uint8_t* in = bitmap.rows.data() + row * bitmap.stride;
+    const std::uint64_t y = g.top_down ? row : g.height - 1 - row;
+    std::uint8_t* out = image->pixels.data() + y * g.width * 4;
+    std::uint8_t* const end = out + g.width * 4;
+    switch (bitmap.layout) {
+      case Layout::Bgr:
+        for (; out != end; out += 4, in += 3) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = 255;
+        }
+        break;
+      case Layout::Bgra:
+        for (; out != end; out += 4, in += 4) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = in[3];
+          alphas |= in[3];
+        }
+        break;
+      case Layout::Fields:
+        for (; out != end; out += 4, in += bitmap.bytes_per_pixel) {
+          std::uint32_t pixel = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8;
+          if (bitmap.bytes_per_pixel == 4) {
+            pixel |= std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+          }
+          out[0] = red.of(pixel);
+          out[1] = green.of(pixel);
+          out[2] = blue.of(pixel);
+          out[3] = alpha.of(pixel);
+        }
+        break;
+    }
+  }
+  if (bitmap.zero_alpha_is_unset && alphas == 0) {
+    for (std::size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+  }
+  return image;
 }
-
-constexpr StbCodec kStbBmpCodec{stb_info_rows, stb_load_bytes, stb_release, false};
 
 }  // namespace
 
 std::optional<RgbaImage> decode_bmp(Bytes bytes) {
-  if (const std::optional<Header> header = read_header(bytes)) {
-    if (is_rle_bitmap(*header)) {
-      const std::optional<RleBitmap> rle = read_rle_bitmap(*header, bytes);
-      return rle ? decode_rle(*rle) : std::nullopt;
-    }
-    if (is_palette_bitmap(*header)) {
-      const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
-      return bitmap ? decode_palette(*bitmap) : std::nullopt;
-    }
-    if (is_true_colour_bitmap(*header) && !true_colour_rows_fit(*header, bytes)) {
-      return std::nullopt;
-    }
+  const std::optional<Header> header = read_header(bytes);
+  if (!header) return std::nullopt;
+  if (is_rle_bitmap(*header)) {
+    const std::optional<RleBitmap> rle = read_rle_bitmap(*header, bytes);
+    return rle ? decode_rle(*rle) : std::nullopt;
   }
-  // 16, 24 and 32 bits a pixel, bit fields, and what stb_image refuses (other depths, other
-  // compressions, other header sizes).
-  return stb_decode(bytes, kStbBmpCodec, 8);
+  if (is_palette_bitmap(*header)) {
+    const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
+    return bitmap ? decode_palette(*bitmap) : std::nullopt;
+  }
+  if (is_true_colour_bitmap(*header)) {
+    const std::optional<TrueColourBitmap> bitmap = read_true_colour_bitmap(*header, bytes);
+    return bitmap ? decode_true_colour(*bitmap) : std::nullopt;
+  }
+  return std::nullopt;  // other depths, other compressions (JPEG, PNG, Huffman)
 }
 
 bool bmp_signature(Bytes leading) { return starts_with(leading, "BM"); }
