@@ -253,7 +253,10 @@ TEST(BmpDecode, DecodesRunLengthCompressedPictures) {
 TEST(BmpDecode, AnEarlyEndOfBitmapLeavesTheRestAtIndexZero) {
   // The top row's "c d e, end of bitmap" (6 bytes) cut to the end of bitmap alone.
   std::vector<std::uint8_t> bytes = read_fixture("rle4.bmp");
-  bytes.resize(bytes.size() - 6);
+  ASSERT_GE(bytes.size(), 6u);
+  // Erased rather than resized: in the sanitizer build GCC 12 takes the resize for a possible
+  // growth by nearly 2^64 bytes and warns.
+  bytes.erase(bytes.end() - 6, bytes.end());
   bytes.push_back(0);
   bytes.push_back(1);
   const std::optional<RgbaImage> image = decode(bytes, Format::Bmp);
