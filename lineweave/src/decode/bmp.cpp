@@ -1,28 +1,37 @@
-// BMP: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length compressed (RLE8, RLE4),
-// here; true-colour and bit-field pictures (16, 24 and 32 bits a pixel) through stb_image.
-// stb_image reads no run-length data, and it keeps a colour table in a stack array that it fills
-// only as far as the data offset leaves room (four entries short with OS/2's 3-byte entries): an
-// index beyond that would take its colour from whatever the stack held. Here every index has a
-// colour: the table's listed entries, black for the rest, all opaque; rows bottom up or, with a
-// negative height, top down.
-#define STBI_ONLY_BMP
-#include "decode/stb_image_one_format.hpp"
-
+// BMP, read here in full: pictures of 1, 4 and 8 bits a pixel, uncompressed or run-length
+// compressed (RLE8, RLE4), and of 16, 24 and 32 bits a pixel, uncompressed or in bit fields,
+// under OS/2's 12-byte header or the 40-byte one and the versions that extend it. The pixels
+// start at the data offset, whatever lies between the headers and it (a colour table, which any
+// depth may carry, or a gap). Every index has a colour: the entries the table lists before the
+// data offset, black for the rest, all opaque. Rows run bottom up or, with a negative height,
+// top down; every row of an uncompressed picture, padding included, must be there before
+// anything of the picture's size is allocated.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
+
+#include "decode/formats.hpp"
 
 namespace lineweave::decode::detail {
 namespace {
 
 constexpr std::uint64_t kFileHeader = 14;   // "BM", the file's size, reserved, the data offset
 constexpr std::uint32_t kCoreHeader = 12;   // OS/2's: 16-bit sizes, no compression
-constexpr std::uint32_t kInfoHeader = 40;   // and the longer ones that extend it
+constexpr std::uint32_t kInfoHeader = 40;   // and the longer ones that extend it:
+constexpr std::uint32_t kRgbMasksHeader = 52;    // + the red, green and blue masks
+constexpr std::uint32_t kAlphaMaskHeader = 56;   // + the alpha mask
+constexpr std::uint32_t kV4Header = 108;         // + colour space
+constexpr std::uint32_t kV5Header = 124;         // + rendering intent and profile
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
 constexpr std::size_t kPaletteSize = 256;  // indices of up to 8 bits
+
+// Red, green, blue and alpha: which bits of a 16- or 32-bit pixel hold each.
+using Masks = std::array<std::uint32_t, 4>;
 
 // What the file header and the bitmap header say, OS/2's 12-byte header read as an uncompressed
 // one of 40 bytes with its fields widened.
@@ -35,6 +44,7 @@ struct Header {
   std::uint16_t bits = 0;
   std::uint32_t compression = kUncompressed;
   std::uint32_t colours_used = 0;  // 0: as many as the bits can index
+  Masks masks{};  // those the header holds (52 bytes and more), else 0
 };
 
 // The headers; absent when the file is not a BMP or ends inside them, or the bitmap header is of
@@ -68,13 +78,22 @@ std::optional<Header> read_header(Bytes bytes) {
   const auto compression = r.u32le();
   if (!w || !h || !planes || !bits || !compression || !r.skip(12)) return std::nullopt;
   const auto colours_used = r.u32le();  // after the image size and the resolution
-  if (!colours_used) return std::nullopt;
+  if (!colours_used || !r.skip(4)) return std::nullopt;  // and before the important colours
   header.width = static_cast<std::int32_t>(*w);
   header.height = static_cast<std::int32_t>(*h);
   header.planes = *planes;
   header.bits = *bits;
   header.compression = *compression;
   header.colours_used = *colours_used;
+  // The masks that follow in the longer headers; an alpha mask from 56 bytes on.
+  const std::size_t masks = *header_size >= kAlphaMaskHeader  ? 4
+                            : *header_size >= kRgbMasksHeader ? 3
+                                                              : 0;
+  for (std::size_t i = 0; i < masks; ++i) {
+    const auto mask = r.u32le();
+    if (!mask) return std::nullopt;
+    header.masks[i] = *mask;
+  }
   return header;
 }
 
@@ -97,14 +116,41 @@ std::optional<Geometry> geometry(const Header& header) {
   return g;
 }
 
+// An uncompressed picture's rows: `stride` bytes each (padded to 4) from the data offset, all of
+// them there. Absent when the data offset lies before `data_start` (inside the headers) or the
+// file ends before the last row's padding does: a picture that its data cannot hold is refused
+// before anything of its size is allocated. Within the pixel limit nothing here overflows.
+std::optional<Bytes> uncompressed_rows(const Header& header, const Geometry& g,
+                                       std::uint64_t data_start, std::uint64_t stride,
+                                       Bytes bytes) {
+  if (header.data_offset < data_start || header.data_offset > bytes.size()) return std::nullopt;
+  const Bytes data = bytes.subspan(header.data_offset);
+  const std::uint64_t size = stride * g.height;
+  if (size > data.size()) return std::nullopt;
+  return data.first(static_cast<std::size_t>(size));
+}
+
 // r, g, b and a of each index.
 using Palette = std::array<std::uint8_t, 4 * kPaletteSize>;
 
-// The colour table's entries, `entry_size` bytes each (blue, green, red, and a reserved byte but
-// in OS/2's table), up to 256 of them; an index beyond them is black, every colour opaque.
-Palette read_palette(Bytes table, std::size_t entry_size) {
+// The colour table of a picture of 1, 4 or 8 bits a pixel, uncompressed or run-length: it sits
+// between the headers and the data offset, `entry_size` bytes an entry (blue, green, red, and a
+// reserved byte but in OS/2's table), as many entries as the header lists (all that the bits can
+// index when it lists 0) as far as that room allows, 256 at most. An index beyond them is black,
+// every colour opaque: a table is never read on into the pixel data. Absent when the data offset
+// lies inside the headers or beyond the file, or leaves room for no entry.
+std::optional<Palette> read_palette(const Header& header, Bytes bytes) {
+  const std::uint64_t table_start = kFileHeader + header.size;
+  if (header.data_offset < table_start || header.data_offset > bytes.size()) return std::nullopt;
+  const std::size_t entry_size = header.size == kCoreHeader ? 3 : 4;
+  const std::uint64_t room = (header.data_offset - table_start) / entry_size;
+  const std::uint64_t wanted =
+      header.colours_used != 0 ? header.colours_used : std::uint64_t{1} << header.bits;
+  const auto listed =
+      static_cast<std::size_t>(std::min({wanted, room, std::uint64_t{kPaletteSize}}));
+  if (listed == 0) return std::nullopt;
+  const Bytes table = bytes.subspan(static_cast<std::size_t>(table_start), listed * entry_size);
   Palette palette{};
-  const std::size_t listed = std::min(table.size() / entry_size, kPaletteSize);
   for (std::size_t i = 0; i < kPaletteSize; ++i) {
     std::uint8_t* out = palette.data() + i * 4;
     if (i < listed) {
@@ -117,8 +163,7 @@ Palette read_palette(Bytes table, std::size_t entry_size) {
   return palette;
 }
 
-// An uncompressed picture of 1, 4 or 8 bits a pixel, with what it needs checked: rows of `stride`
-// bytes (padded to 4), all of them there.
+// An uncompressed picture of 1, 4 or 8 bits a pixel, with what it needs checked.
 struct PaletteBitmap {
   Geometry geometry;
   unsigned bits = 0;
@@ -132,35 +177,21 @@ bool is_palette_bitmap(const Header& header) {
          (header.bits == 1 || header.bits == 4 || header.bits == 8);
 }
 
-// The colour table sits between the headers and the data offset: as many entries as the header
-// lists (all that the bits can index when it lists 0), as far as that room allows. Absent when
-// it leaves room for none, when the header is broken, or when the data ends before the last
-// row's padding does (a picture that its data cannot hold is refused before allocation).
+// Absent when the header is broken, the table has no entry, or the rows are not all there.
 std::optional<PaletteBitmap> read_palette_bitmap(const Header& header, Bytes bytes) {
   const std::optional<Geometry> g = geometry(header);
   if (!g || header.planes != 1) return std::nullopt;
-  const std::uint64_t table_start = kFileHeader + header.size;
-  if (header.data_offset < table_start || header.data_offset > bytes.size()) return std::nullopt;
-  const std::size_t entry_size = header.size == kCoreHeader ? 3 : 4;
-  const std::uint64_t room = (header.data_offset - table_start) / entry_size;
-  const std::uint64_t wanted =
-      header.colours_used != 0 ? header.colours_used : std::uint64_t{1} << header.bits;
-  const std::uint64_t listed = std::min({wanted, room, std::uint64_t{kPaletteSize}});
-  if (listed == 0) return std::nullopt;
-
+  const std::optional<Palette> palette = read_palette(header, bytes);
+  if (!palette) return std::nullopt;
   PaletteBitmap bitmap;
   bitmap.geometry = *g;
   bitmap.bits = header.bits;
+  bitmap.palette = *palette;
   bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
-  // Every row there, its padding included: tighter than the floor of 8 pixels a byte, and before
-  // anything of the picture's size is allocated. Within the pixel limit this cannot overflow.
-  const std::uint64_t data_size = bitmap.stride * g->height;
-  const Bytes data = bytes.subspan(header.data_offset);
-  if (data_size > data.size()) return std::nullopt;
-  bitmap.rows = data.first(static_cast<std::size_t>(data_size));
-  const Bytes table = bytes.subspan(static_cast<std::size_t>(table_start),
-                                    static_cast<std::size_t>(listed * entry_size));
-  bitmap.palette = read_palette(table, entry_size);
+  const std::optional<Bytes> rows =
+      uncompressed_rows(header, *g, kFileHeader + header.size, bitmap.stride, bytes);
+  if (!rows) return std::nullopt;
+  bitmap.rows = *rows;
   return bitmap;
 }
 
@@ -198,23 +229,17 @@ struct RleBitmap {
   Bytes data;
 };
 
-// The colour table follows the header, as many entries as it lists (all that the bits can index
-// when it lists 0); absent when they are not all there or the headers are broken.
+// The colour table as for an uncompressed picture; the runs from the data offset on. Absent when
+// the table has no entry or the headers are broken.
 std::optional<RleBitmap> read_rle_bitmap(const Header& header, Bytes bytes) {
-  if (header.colours_used > 65536) return std::nullopt;
   const std::optional<Geometry> g = geometry(header);
   if (!g) return std::nullopt;
+  const std::optional<Palette> palette = read_palette(header, bytes);
+  if (!palette) return std::nullopt;
   RleBitmap bitmap;
   bitmap.geometry = *g;
   bitmap.rle4 = header.compression == kRle4;
-  const std::uint32_t listed =
-      header.colours_used != 0 ? header.colours_used : (1u << header.bits);
-  ByteReader r(bytes);
-  if (!r.seek(kFileHeader + header.size)) return std::nullopt;
-  const std::optional<Bytes> table = r.take(std::size_t{listed} * 4);
-  if (!table) return std::nullopt;
-  bitmap.palette = read_palette(*table, 4);
-  if (header.data_offset > bytes.size()) return std::nullopt;
+  bitmap.palette = *palette;
   bitmap.data = bytes.subspan(header.data_offset);
   return bitmap;
 }
@@ -287,32 +312,193 @@ std::optional<RgbaImage> decode_rle(const RleBitmap& bitmap) {
   return image;
 }
 
-// stb_image's probe gives a top-down bitmap's height as stored, negative, although its decoder
-// reads such a bitmap (rows top to bottom) and reports the height as a positive number.
-bool stb_info_rows(StbSource& source, int* width, int* height) {
-  if (!stb_info(source, width, height)) return false;
-  if (*height < 0 && *height != INT32_MIN) *height = -*height;
-  return true;
+// How one channel comes out of a 16- or 32-bit pixel: the bits of its mask, moved so that the
+// mask's top bit lands on bit 7, then the mask's width of them from the top widened to 8 bits by
+// repeating them (5 bits 10110 give 10110101), so that a full field is 255. A channel without
+// a mask (alpha, most often) is 255.
+struct Channel {
+  std::uint32_t mask = 0;
+  unsigned right = 0;  // one of the two moves is 0
+  unsigned left = 0;
+  std::array<std::uint8_t, 256> level{};  // of the moved bits
+
+  std::uint8_t of(std::uint32_t pixel) const { return level[((pixel & mask) >> right) << left]; }
+};
+
+// Absent for a mask wider than 8 bits.
+std::optional<Channel> channel(std::uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask == 0) {
+    c.level.fill(255);
+    return c;
+  }
+  const auto width = static_cast<unsigned>(std::popcount(mask));
+  if (width > 8) return std::nullopt;
+  const auto top = static_cast<unsigned>(std::bit_width(mask)) - 1;
+  c.right = top > 7 ? top - 7 : 0;
+  c.left = top < 7 ? 7 - top : 0;
+  for (unsigned moved = 0; moved < 256; ++moved) {
+    const unsigned field = moved >> (8 - width);
+    unsigned repeated = 0;
+    unsigned filled = 0;
+    for (; filled < 8; filled += width) repeated = repeated << width | field;
+    c.level[moved] = static_cast<std::uint8_t>(repeated >> (filled - 8));
+  }
+  return c;
 }
 
-constexpr StbCodec kStbBmpCodec{stb_info_rows, stb_load_bytes, stb_release, false};
+// How the pixels of a true-colour picture are stored.
+enum class Layout {
+  Bgr,     // 24 bits: blue, green, red
+  Bgra,    // 32 bits: blue, green, red, alpha
+  Fields,  // 16 or 32 bits, little-endian, each channel where its mask says
+};
+
+// An uncompressed or bit-field picture of 16, 24 or 32 bits a pixel, with what it needs checked.
+struct TrueColourBitmap {
+  Geometry geometry;
+  Layout layout = Layout::Bgr;
+  unsigned bytes_per_pixel = 0;
+  std::array<Channel, 4> channels{};  // r, g, b, a of Layout::Fields
+  // An uncompressed 32-bit picture's fourth byte is alpha unless every one is 0: then the
+  // writer left it unset, and the picture is opaque.
+  bool zero_alpha_is_unset = false;
+  std::uint64_t stride = 0;
+  Bytes rows;
+};
+
+bool is_true_colour_bitmap(const Header& header) {
+  return header.bits == 16 || header.bits == 24 || header.bits == 32;
+}
+
+// The masks of an uncompressed picture: 5 bits each at 16 bits, blue, green, red and alpha bytes
+// at 32.
+constexpr Masks kMasks16{0x7c00, 0x03e0, 0x001f, 0};
+constexpr Masks kMasks32{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+
+// The masks are the header's (52 bytes and more, an alpha mask from 56 on) or, after the 40-byte
+// one, three more fields before the data offset; OS/2's header takes 24 bits only. Absent when
+// the header is broken or of an unknown size, the compression is neither none nor bit fields
+// (16 and 32 bits only), a colour's mask is empty or a mask wider than 8 bits, or the rows are
+// not all there.
+std::optional<TrueColourBitmap> read_true_colour_bitmap(const Header& header, Bytes bytes) {
+  const std::optional<Geometry> g = geometry(header);
+  if (!g || header.planes != 1) return std::nullopt;
+  const bool known_size = header.size == kInfoHeader || header.size == kRgbMasksHeader ||
+                          header.size == kAlphaMaskHeader || header.size == kV4Header ||
+                          header.size == kV5Header;
+  if (header.size == kCoreHeader ? header.bits != 24 : !known_size) return std::nullopt;
+  std::uint64_t data_start = kFileHeader + header.size;
+  Masks masks = header.bits == 16 ? kMasks16 : kMasks32;
+  const bool fields = header.compression == kBitFields;
+  if (fields) {
+    if (header.bits == 24) return std::nullopt;
+    masks = header.masks;
+    if (header.size == kInfoHeader) {
+      ByteReader r(bytes);
+      if (!r.seek(static_cast<std::size_t>(data_start))) return std::nullopt;
+      for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<std::uint32_t> mask = r.u32le();
+        if (!mask) return std::nullopt;
+        masks[i] = *mask;
+      }
+      data_start = r.position();
+    }
+  } else if (header.compression != kUncompressed) {
+    return std::nullopt;
+  }
+
+  TrueColourBitmap bitmap;
+  bitmap.geometry = *g;
+  bitmap.bytes_per_pixel = header.bits / 8u;
+  if (header.bits == 24) {
+    bitmap.layout = Layout::Bgr;
+  } else if (header.bits == 32 && masks == kMasks32) {
+    bitmap.layout = Layout::Bgra;
+    bitmap.zero_alpha_is_unset = !fields;
+  } else {
+    bitmap.layout = Layout::Fields;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::optional<Channel> c = channel(masks[i]);
+      if (!c || (i < 3 && masks[i] == 0)) return std::nullopt;
+      bitmap.channels[i] = *c;
+    }
+  }
+  bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
+  const std::optional<Bytes> rows = uncompressed_rows(header, *g, data_start, bitmap.stride, bytes);
+  if (!rows) return std::nullopt;
+  bitmap.rows = *rows;
+  return bitmap;
+}
+
+std::optional<RgbaImage> decode_true_colour(const TrueColourBitmap& bitmap) {
+  const Geometry& g = bitmap.geometry;
+  std::optional<RgbaImage> image = new_image(g.width, g.height);
+  if (!image) return std::nullopt;
+  const auto& [red, green, blue, alpha] = bitmap.channels;
+  std::uint8_t alphas = 0;  // every alpha, or-ed
+  for (std::uint64_t row = 0; row < g.height; ++row) {
+    const std::uint8_t* in = bitmap.rows.data() + row * bitmap.stride;
+    const std::uint64_t y = g.top_down ? row : g.height - 1 - row;
+    std::uint8_t* out = image->pixels.data() + y * g.width * 4;
+    std::uint8_t* const end = out + g.width * 4;
+    switch (bitmap.layout) {
+      case Layout::Bgr:
+        for (; out != end; out += 4, in += 3) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = 255;
+        }
+        break;
+      case Layout::Bgra:
+        for (; out != end; out += 4, in += 4) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = in[3];
+          alphas |= in[3];
+        }
+        break;
+      case Layout::Fields:
+        for (; out != end; out += 4, in += bitmap.bytes_per_pixel) {
+          std::uint32_t pixel = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8;
+          if (bitmap.bytes_per_pixel == 4) {
+            pixel |= std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+          }
+          out[0] = red.of(pixel);
+          out[1] = green.of(pixel);
+          out[2] = blue.of(pixel);
+          out[3] = alpha.of(pixel);
+        }
+        break;
+    }
+  }
+  if (bitmap.zero_alpha_is_unset && alphas == 0) {
+    for (std::size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+  }
+  return image;
+}
 
 }  // namespace
 
 std::optional<RgbaImage> decode_bmp(Bytes bytes) {
-  if (const std::optional<Header> header = read_header(bytes)) {
-    if (is_rle_bitmap(*header)) {
-      const std::optional<RleBitmap> rle = read_rle_bitmap(*header, bytes);
-      return rle ? decode_rle(*rle) : std::nullopt;
-    }
-    if (is_palette_bitmap(*header)) {
-      const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
-      return bitmap ? decode_palette(*bitmap) : std::nullopt;
-    }
+  const std::optional<Header> header = read_header(bytes);
+  if (!header) return std::nullopt;
+  if (is_rle_bitmap(*header)) {
+    const std::optional<RleBitmap> rle = read_rle_bitmap(*header, bytes);
+    return rle ? decode_rle(*rle) : std::nullopt;
   }
-  // 16, 24 and 32 bits a pixel, bit fields, and what stb_image refuses (other depths, other
-  // compressions, other header sizes): no uncompressed row holds more than 8 pixels a byte.
-  return stb_decode(bytes, kStbBmpCodec, 8);
+  if (is_palette_bitmap(*header)) {
+    const std::optional<PaletteBitmap> bitmap = read_palette_bitmap(*header, bytes);
+    return bitmap ? decode_palette(*bitmap) : std::nullopt;
+  }
+  if (is_true_colour_bitmap(*header)) {
+    const std::optional<TrueColourBitmap> bitmap = read_true_colour_bitmap(*header, bytes);
+    return bitmap ? decode_true_colour(*bitmap) : std::nullopt;
+  }
+  return std::nullopt;  // other depths, other compressions (JPEG, PNG, Huffman)
 }
 
 bool bmp_signature(Bytes leading) { return starts_with(leading, "BM"); }

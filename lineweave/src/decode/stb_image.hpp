@@ -1,7 +1,7 @@
 #pragma once
-// BMP, TGA and Radiance HDR through stb_image. Each of bmp.cpp, tga.cpp and hdr.cpp compiles its
-// own copy of stb_image for its format alone (stb_image_one_format.hpp), so that the library's
-// public interface, which guesses among the formats it was compiled for, has nothing to guess.
+// TGA and Radiance HDR through stb_image. Each of tga.cpp and hdr.cpp compiles its own copy of
+// stb_image for its format alone (stb_image_one_format.hpp), so that the library's public
+// interface, which guesses among the formats it was compiled for, has nothing to guess.
 
 #include "decode/formats.hpp"
 

@@ -1,8 +1,7 @@
 #pragma once
-// Compiles stb_image for one format into the including source file, which defines STBI_ONLY_BMP,
-// STBI_ONLY_TGA or STBI_ONLY_HDR first, and makes its StbCodec from the library's public
-// interface only. Included by bmp.cpp, tga.cpp and hdr.cpp, once each; everything here is
-// private to the including file.
+// Compiles stb_image for one format into the including source file, which defines STBI_ONLY_TGA
+// or STBI_ONLY_HDR first, and makes its StbCodec from the library's public interface only.
+// Included by tga.cpp and hdr.cpp, once each; everything here is private to the including file.
 
 #include "decode/stb_image.hpp"
 

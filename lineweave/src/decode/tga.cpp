@@ -5,10 +5,27 @@
 #include <algorithm>
 
 namespace lineweave::decode::detail {
+namespace {
+
+// The image descriptor's bit for rows stored right to left; stb_image honours only the one
+// beside it (rows top to bottom).
+constexpr std::uint8_t kRightToLeft = 0x10;
+
+}  // namespace
 
 std::optional<RgbaImage> decode_tga(Bytes bytes) {
   // A run-length packet of two bytes or more stands for at most 128 pixels.
-  return stb_decode(bytes, kStbByteCodec, 64);
+  std::optional<RgbaImage> image = stb_decode(bytes, kStbByteCodec, 64);
+  const std::optional<std::uint8_t> descriptor = ByteReader(bytes).u8_at(17);
+  if (image && descriptor && (*descriptor & kRightToLeft) != 0) {
+    for (std::size_t y = 0; y < image->height; ++y) {
+      std::uint8_t* const row = image->pixels.data() + y * image->width * 4;
+      for (std::size_t left = 0, right = image->width - 1; left < right; ++left, --right) {
+        std::swap_ranges(row + left * 4, row + left * 4 + 4, row + right * 4);
+      }
+    }
+  }
+  return image;
 }
 
 // A TGA holds an 18-byte header, an id, a colour map and the pixels; run-length data takes at

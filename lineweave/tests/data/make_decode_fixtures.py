@@ -226,6 +226,46 @@ def make_tga():
     save("rgb.tga", rgba.convert("RGB"), format="TGA")
     save("rgba_rle.tga", rgba, format="TGA", compression="tga_rle")
     save("grey.tga", grey_image(), format="TGA")
+    for origin in ("bottom left", "bottom right", "top left", "top right"):
+        write("origin_%s.tga" % origin.replace(" ", "_"), tga_from(rgba, origin))
+
+
+def tga_from(im, origin, rle=False):
+    """The picture im as a 32-bit TGA (blue, green, red, alpha) stored from the corner that
+    origin names ("bottom left", "bottom right", "top left" or "top right"); run-length encoded
+    when rle, a packet never running across a row."""
+    width, height = im.size
+    rgba = im.convert("RGBA").tobytes()
+    pixels = [rgba[i:i + 4] for i in range(0, len(rgba), 4)]
+    rows = [[bytes((p[2], p[1], p[0], p[3])) for p in pixels[y * width:(y + 1) * width]]
+            for y in range(height)]
+    if origin.startswith("bottom"):
+        rows.reverse()
+    if origin.endswith("right"):
+        rows = [row[::-1] for row in rows]
+    body = b""
+    for row in rows:
+        i = 0
+        while i < len(row):
+            j = i + 1
+            if rle:
+                while j < len(row) and j - i < 128 and row[j] == row[i]:
+                    j += 1
+                if j - i > 1:
+                    body += bytes([0x80 | (j - i - 1)]) + row[i]
+                    i = j
+                    continue
+                while j < len(row) and j - i < 128 and (j + 1 == len(row) or row[j] != row[j + 1]):
+                    j += 1
+                body += bytes([j - i - 1])
+            else:
+                j = len(row)
+            body += b"".join(row[i:j])
+            i = j
+    descriptor = 8 | (0x20 if origin.startswith("top") else 0) | (
+        0x10 if origin.endswith("right") else 0)
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, 10 if rle else 2, 0, 0, 0, 0, 0, width, height,
+                       32, descriptor) + body
 
 
 def make_dds():
@@ -248,6 +288,67 @@ def make_bmp():
     save("palette8.bmp", pal, format="BMP")
     save("grey8.bmp", grey_image(), format="BMP")
     write("rgb24_top_down.bmp", bmp_top_down((OUT / "rgb24.bmp").read_bytes()))
+    write("rgb16.bmp", bmp_true_colour(rgba, 16))
+    make_bmp_layouts()
+
+
+def bmp_true_colour(im, bits, header=40, masks=None, top_down=False, table=0, gap=0):
+    """The picture im as a bitmap of 16, 24 or 32 bits a pixel: uncompressed (5 bits each of red,
+    green and blue at 16 bits; blue, green, red and at 32 bits alpha), or in bit fields with
+    masks (red, green, blue, alpha: each value's top bits where its mask says). header: 12
+    (OS/2's, 24 bits), 40 (followed by the three colour masks of bit fields), 52, 56 or 124;
+    `table` colour entries (palette_entry) and `gap` bytes of 0xA5 before the data."""
+    width, height = im.size
+    rgba = im.convert("RGBA").tobytes()
+    pixels = [rgba[i:i + 4] for i in range(0, len(rgba), 4)]
+
+    def pack(p):
+        if masks is None:
+            if bits == 16:
+                return struct.pack("<H", (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3)
+            return bytes((p[2], p[1], p[0], p[3])[:bits // 8])
+        value = 0
+        for v, mask in zip(p, masks):
+            if mask:
+                value |= (v >> (8 - bin(mask).count("1"))) << (mask & -mask).bit_length() - 1
+        return value.to_bytes(bits // 8, "little")
+
+    stride = (width * bits + 31) // 32 * 4
+    rows = [b"".join(pack(pixels[y * width + x]) for x in range(width)).ljust(stride, b"\x00")
+            for y in range(height)]
+    if not top_down:
+        rows.reverse()
+    data = b"".join(rows)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1,
+                           bits, 0 if masks is None else 3, len(data), 2835, 2835, table, 0)
+        fields = struct.pack("<4I", *(masks or (0, 0, 0, 0)))
+        info += fields[:12] if header == 40 and masks else (fields + bytes(header))[:header - 40]
+    entries = b"".join(bytes(palette_entry(i)[::-1]) + b"\x00" for i in range(table))
+    offset = 14 + len(info) + len(entries) + gap
+    return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + entries +
+            b"\xa5" * gap + data)
+
+
+def make_bmp_layouts():
+    """True-colour bitmaps of the colour pattern: a colour table or a gap before the data, the
+    headers of 52, 56, 108 and 124 bytes, bit fields of 4, 5, 6 and 8 bits, alpha bytes all 0."""
+    rgba = rgba_image()
+    write("rgb24_table.bmp", bmp_true_colour(rgba, 24, table=16))
+    write("rgb565_gap.bmp", bmp_true_colour(rgba, 16, masks=(0xf800, 0x7e0, 0x1f, 0), gap=10))
+    write("rgbx32_v2.bmp", bmp_true_colour(rgba, 32, header=52,
+                                           masks=(0xff, 0xff00, 0xff0000, 0)))
+    write("abgr32_v3.bmp", bmp_true_colour(rgba, 32, header=56, top_down=True, gap=3,
+                                           masks=(0xff000000, 0xff0000, 0xff00, 0xff)))
+    write("argb4444_v4.bmp", bmp_true_colour(rgba, 16, header=108,
+                                             masks=(0xf00, 0xf0, 0xf, 0xf000)))
+    # Uncompressed 32 bits whose fourth bytes are all 0: the writer left them unset.
+    unset = rgba.copy()
+    unset.putalpha(0)
+    write("bgr0_32.bmp", bmp_true_colour(unset, 32))
+    write("bgr0_32_v5.bmp", bmp_true_colour(unset, 32, header=124))
 
 
 def bmp_top_down(data):
@@ -457,12 +558,14 @@ def make_arithmetic_jpeg():
     write("arithmetic_flat_4096.jpg", out)
 
 
-def bmp_rle(width, height, bits, palette, data):
-    """A bottom-up BMP with an RLE8 (bits 8) or RLE4 (bits 4) compressed picture."""
+def bmp_rle(width, height, bits, palette, data, colours_used=None):
+    """A bottom-up BMP with an RLE8 (bits 8) or RLE4 (bits 4) compressed picture; colours_used:
+    what the header lists (default: the palette's length)."""
     colours = len(palette)
     offset = 14 + 40 + 4 * colours
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2,
-                       len(data), 2835, 2835, colours, 0)
+                       len(data), 2835, 2835,
+                       colours if colours_used is None else colours_used, 0)
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
     return (b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + table +
             data)
@@ -484,6 +587,13 @@ def make_bmp_rle():
         b"\x02\xcd\x01\xee\x00\x01",      # c d e from x 4, end of bitmap
     ]
     write("rle4.bmp", bmp_rle(7, 5, 4, palette, b"".join(rows)))
+    # 6 x 3, pixel n = x + 6 y holding index n, in literal runs: colours used 0 (256), but the
+    # data offset leaves room for 10 entries, so indices 10 to 17 are black; the runs are never
+    # read as colours (Pillow reads them so).
+    runs = b"".join(b"\x00\x06" + bytes(range(6 * y, 6 * y + 6)) + b"\x00\x00"
+                    for y in reversed(range(3))) + b"\x00\x01"
+    write("rle8_table_cut.bmp", bmp_rle(6, 3, 8, [palette_entry(i) for i in range(10)], runs,
+                                        colours_used=0))
 
 
 def make_bmp_os2():
@@ -607,7 +717,17 @@ def make_pillow_set():
                                      "-define", "bmp:format=bmp3"),
         "palette1_v5.bmp": magick_bytes(rgba_to_png(rgb), ".png", ".bmp", "-colors", "2"),
         "palette8_topdown.bmp": bmp_top_down(pil_bytes(pal, "BMP")),
+        # True colour after a colour table and a gap, and in bit fields under the 52- and 56-byte
+        # headers, the second top down.
+        "rgb24_table_gap.bmp": bmp_true_colour(rgb, 24, header=56, table=16, gap=5),
+        "bgrx32_v2.bmp": bmp_true_colour(rgb, 32, header=52, gap=2,
+                                         masks=(0xff0000, 0xff00, 0xff, 0)),
+        "abgr32_v3.bmp": bmp_true_colour(rgba, 32, header=56, top_down=True,
+                                         masks=(0xff000000, 0xff0000, 0xff00, 0xff)),
         "rgba_rle.tga": pil_bytes(rgba, "TGA", compression="tga_rle"),
+        # Rows right to left, top down and bottom up, in runs.
+        "rle_top_right.tga": tga_from(rgba, "top right", rle=True),
+        "rle_bottom_right.tga": tga_from(rgba, "bottom right", rle=True),
         "bc1.dds": pil_bytes(rgb, "DDS", pixel_format="DXT1"),
         "bc2.dds": pil_bytes(rgba, "DDS", pixel_format="DXT3"),
         "bc3.dds": pil_bytes(rgba, "DDS", pixel_format="DXT5"),

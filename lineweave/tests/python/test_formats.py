@@ -80,3 +80,18 @@ def test_truncated_encodings_fail_with_the_decode_message():
         with pytest.raises(Exception) as info:
             lineweave.convert_raw_image_to_svg(data[: len(data) // 2], word)
         assert str(info.value) == "Failed to decode img_bytes. ", word
+
+
+def test_a_png_without_its_end_chunk_is_refused(tmp_path):
+    # Its picture data whole, only the end chunk missing.
+    data = png()
+    assert data[-8:-4] == b"IEND"
+    cut = data[:-12]
+    with pytest.raises(Exception) as info:
+        lineweave.convert_raw_image_to_svg(cut)
+    assert str(info.value) == "Failed to decode img_bytes. "
+    source = tmp_path / "cut.png"
+    source.write_bytes(cut)
+    with pytest.raises(lineweave.FatalInternalError) as info:
+        lineweave.convert_image_to_svg_py(str(source), str(tmp_path / "out.svg"))
+    assert str(info.value).endswith('"No image file found at specified input path"')

@@ -93,6 +93,20 @@ def test_small_files_declaring_huge_pictures_are_refused_within_the_limit(tmp_pa
     assert convert_in_child("bytes", source) == DECODE_FAILURE
 
 
+@pytest.mark.parametrize("bits", [16, 24, 32])
+@pytest.mark.parametrize("rows", ["bottom up", "top down"])
+def test_a_true_colour_bmp_is_refused_by_its_headers_within_the_limit(tmp_path, bits, rows):
+    # 16384 x 16384 in the 32 MiB that 8 pixels a byte would allow, though rows of these depths
+    # take 2 to 4 bytes a pixel: refused once 1.1 GB was allocated.
+    side = 16384
+    height = -side if rows == "top down" else side
+    data = side * side // 8
+    info = struct.pack("<IiiHHIIiiII", 40, side, height, 1, bits, 0, 0, 2835, 2835, 0, 0)
+    source = tmp_path / "input.bmp"
+    source.write_bytes(b"BM" + struct.pack("<IHHI", 54 + data, 0, 0, 54) + info + bytes(data))
+    assert convert_in_child("bytes", source) == DECODE_FAILURE
+
+
 def special_files(tmp_path):
     fifo = tmp_path / "fifo.png"
     os.mkfifo(fifo)

@@ -16,13 +16,19 @@ TEST(BmpDecode, DecodesTrueColourAndPalettePictures) {
       {"os2_rgb24.bmp", Format::Bmp, 5, 3, opaque_colour},
       // A negative height: rows stored top to bottom.
       {"rgb24_top_down.bmp", Format::Bmp, 5, 3, opaque_colour},
+      // 5 bits each of red, green and blue, widened by repeating their top bits.
+      {"rgb16.bmp", Format::Bmp, 5, 3, [](std::size_t x, std::size_t y) {
+         Rgba c = opaque_colour(x, y);
+         for (int i = 0; i < 3; ++i) c[i] = static_cast<std::uint8_t>((c[i] & 0xf8) | c[i] >> 5);
+         return c;
+       }},
   };
   for (const DecodeCase& c : cases) check_case(c);
 }
 
 TEST(BmpDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
-  for (const char* file :
-       {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "os2_rgb24.bmp", "rgb24_top_down.bmp"}) {
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp", "palette8.bmp",
+                           "os2_rgb24.bmp", "rgb24_top_down.bmp"}) {
     check_truncations(file, Format::Bmp, true);
     check_corruptions(file, Format::Bmp);
   }
@@ -54,7 +60,7 @@ std::vector<std::uint8_t> top_down_twin(std::vector<std::uint8_t> bytes) {
 }
 
 TEST(BmpDecode, TopDownRowsGiveTheSamePicture) {
-  for (const char* file : {"rgb24.bmp", "rgba32.bmp", "palette8.bmp", "grey8.bmp"}) {
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp", "palette8.bmp", "grey8.bmp"}) {
     SCOPED_TRACE(file);
     const std::vector<std::uint8_t> bytes = read_fixture(file);
     const std::optional<RgbaImage> bottom_up = decode(bytes, Format::Bmp);
@@ -72,6 +78,36 @@ TEST(BmpDecode, RefusesSizesTheDataCannotHold) {
   bytes[18] = bytes[19] = 0xff;  // width 65535
   bytes[22] = bytes[23] = 0xff;  // height 65535
   EXPECT_FALSE(decode(bytes, Format::Bmp).has_value());
+}
+
+void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+TEST(BmpDecode, TrueColourRowsMustAllBeThereTheirPaddingIncluded) {
+  // Rows of 2, 3 and 4 bytes a pixel, padded to 4, bottom up and top down: the data holds
+  // exactly the declared rows. One byte fewer, or one row more, and the picture is refused;
+  // so is 16384 x 16384 in the 32 MiB that 8 pixels a byte would allow, from its headers, before
+  // its gigabyte is allocated (the Python tests measure that).
+  constexpr std::size_t kHeight = 22;
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp"}) {
+    for (const bool top_down : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (top_down ? " top down" : " bottom up"));
+      const std::vector<std::uint8_t> plain = read_fixture(file);
+      const std::vector<std::uint8_t> bytes = top_down ? top_down_twin(plain) : plain;
+      const auto height = [top_down](std::uint32_t rows) { return top_down ? 0u - rows : rows; };
+      EXPECT_TRUE(decode(bytes, Format::Bmp).has_value());
+      EXPECT_FALSE(decode(std::span(bytes).first(bytes.size() - 1), Format::Bmp).has_value());
+      std::vector<std::uint8_t> taller = bytes;
+      put_u32(taller, kHeight, height(4));
+      EXPECT_FALSE(decode(taller, Format::Bmp).has_value());
+      std::vector<std::uint8_t> huge(54 + (std::size_t{16384} * 16384) / 8);
+      std::copy_n(bytes.begin(), 54, huge.begin());
+      put_u32(huge, 18, 16384);
+      put_u32(huge, kHeight, height(16384));
+      EXPECT_FALSE(decode(huge, Format::Bmp).has_value());
+    }
+  }
 }
 
 // The hand-made palette pictures (make_bmp_palette in the fixture script): pixel n = x + width y
@@ -144,13 +180,18 @@ struct Field {
   int size;
 };
 
-// A copy of pal8_two_entries.bmp (40-byte header, 2 entries, 6 x 3) with fields changed.
-std::vector<std::uint8_t> two_entries_with(std::initializer_list<Field> fields) {
-  std::vector<std::uint8_t> data = read_fixture("pal8_two_entries.bmp");
+// A copy of a fixture with fields changed.
+std::vector<std::uint8_t> fixture_with(const char* file, std::initializer_list<Field> fields) {
+  std::vector<std::uint8_t> data = read_fixture(file);
   for (const Field& f : fields) {
     for (int i = 0; i < f.size; ++i) data[f.at + i] = static_cast<std::uint8_t>(f.value >> (8 * i));
   }
   return data;
+}
+
+// A copy of pal8_two_entries.bmp (40-byte header, 2 entries, 6 x 3) with fields changed.
+std::vector<std::uint8_t> two_entries_with(std::initializer_list<Field> fields) {
+  return fixture_with("pal8_two_entries.bmp", fields);
 }
 
 TEST(BmpDecode, RefusesBrokenPaletteHeaders) {
@@ -212,7 +253,10 @@ TEST(BmpDecode, DecodesRunLengthCompressedPictures) {
 TEST(BmpDecode, AnEarlyEndOfBitmapLeavesTheRestAtIndexZero) {
   // The top row's "c d e, end of bitmap" (6 bytes) cut to the end of bitmap alone.
   std::vector<std::uint8_t> bytes = read_fixture("rle4.bmp");
-  bytes.resize(bytes.size() - 6);
+  ASSERT_GE(bytes.size(), 6u);
+  // Erased rather than resized: in the sanitizer build GCC 12 takes the resize for a possible
+  // growth by nearly 2^64 bytes and warns.
+  bytes.erase(bytes.end() - 6, bytes.end());
   bytes.push_back(0);
   bytes.push_back(1);
   const std::optional<RgbaImage> image = decode(bytes, Format::Bmp);
@@ -222,6 +266,30 @@ TEST(BmpDecode, AnEarlyEndOfBitmapLeavesTheRestAtIndexZero) {
   });
 }
 
+TEST(BmpDecode, ColourTablesStopAtTheDataOffsetWithAndWithoutRuns) {
+  // Both list 256 colours (colours used 0) where the data offset leaves room for 10: indices 10
+  // to 17 are black, whether the pixels are stored as they are or in runs.
+  const PaletteCase cut{"rle8_table_cut.bmp", 6, 3, 8, 10};
+  check_case({cut.file, Format::Bmp, cut.width, cut.height,
+              [&cut](std::size_t x, std::size_t y) { return palette_pixel(cut, x, y); }});
+  // The same rule refuses the same broken tables in both (40-byte headers, 6 x 3, 8 bits).
+  constexpr std::size_t kOffset = 10;
+  for (const char* file : {"pal8_table_cut.bmp", "rle8_table_cut.bmp"}) {
+    const struct {
+      const char* what;
+      std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"data inside the header", fixture_with(file, {{kOffset, 14 + 39, 4}})},
+        {"no room for a colour", fixture_with(file, {{kOffset, 14 + 40, 4}})},
+        {"data beyond the end", fixture_with(file, {{kOffset, 1 << 20, 4}})},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(file) + ": " + c.what);
+      EXPECT_FALSE(decode(c.bytes, Format::Bmp).has_value());
+    }
+  }
+}
+
 TEST(BmpDecode, TruncatedOrCorruptedRunLengthPicturesFailWithoutCrashing) {
   // Once the last row is done the end-of-bitmap mark is not needed, so only cuts before it fail.
   check_truncations("rle8.bmp", Format::Bmp, false);
@@ -229,6 +297,140 @@ TEST(BmpDecode, TruncatedOrCorruptedRunLengthPicturesFailWithoutCrashing) {
   std::vector<std::uint8_t> bytes = read_fixture("rle8.bmp");
   EXPECT_FALSE(decode(std::span(bytes.data(), bytes.size() - 5), Format::Bmp).has_value());
   check_corruptions("rle4.bmp", Format::Bmp);
+}
+
+// The colour pattern with each channel cut to its top 4, 5 or 6 bits and widened again by
+// repeating them.
+Rgba widened(Rgba c, std::array<int, 4> bits) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int v = c[i];
+    switch (bits[i]) {
+      case 4: c[i] = static_cast<std::uint8_t>((v & 0xf0) | v >> 4); break;
+      case 5: c[i] = static_cast<std::uint8_t>((v & 0xf8) | v >> 5); break;
+      case 6: c[i] = static_cast<std::uint8_t>((v & 0xfc) | v >> 6); break;
+      default: break;
+    }
+  }
+  return c;
+}
+
+TEST(BmpDecode, DecodesTrueColourLayouts) {
+  const std::vector<DecodeCase> cases = {
+      // A colour table of 16 entries between the header and the data.
+      {"rgb24_table.bmp", Format::Bmp, 5, 3, opaque_colour},
+      // Bit fields of 5, 6 and 5 bits, their masks after the 40-byte header, then 10 bytes.
+      {"rgb565_gap.bmp", Format::Bmp, 5, 3,
+       [](std::size_t x, std::size_t y) { return widened(opaque_colour(x, y), {5, 6, 5, 8}); }},
+      // The 52-byte header's masks: red, green and blue bytes in that order, the fourth unused.
+      {"rgbx32_v2.bmp", Format::Bmp, 5, 3, opaque_colour},
+      // The 56-byte header's alpha mask: alpha in the low byte, red in the high one; rows top
+      // down, 3 bytes after the header.
+      {"abgr32_v3.bmp", Format::Bmp, 5, 3, colour},
+      // 4 bits a channel, alpha's among them, under V4's 108-byte header.
+      {"argb4444_v4.bmp", Format::Bmp, 5, 3,
+       [](std::size_t x, std::size_t y) { return widened(colour(x, y), {4, 4, 4, 4}); }},
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+}
+
+TEST(BmpDecode, Uncompressed32BitPicturesTakeTheFourthByteAsAlphaUnlessEveryOneIsZero) {
+  // rgba32.bmp, uncompressed under the 40-byte header, keeps its alpha (above); these two, under
+  // the 40- and the 124-byte header, have every fourth byte 0: unset, so the picture is opaque.
+  for (const char* file : {"bgr0_32.bmp", "bgr0_32_v5.bmp"}) {
+    check_case({file, Format::Bmp, 5, 3, opaque_colour});
+  }
+  // One fourth byte set, at the first pixel stored (bottom left): every other one is alpha 0.
+  std::vector<std::uint8_t> one = read_fixture("bgr0_32.bmp");
+  one[54 + 3] = 7;
+  std::optional<RgbaImage> image = decode(one, Format::Bmp);
+  ASSERT_TRUE(image.has_value());
+  expect_pixels(*image, 5, 3, [](std::size_t x, std::size_t y) {
+    Rgba c = colour(x, y);
+    c[3] = x == 0 && y == 2 ? 7 : 0;
+    return c;
+  });
+  // In bit fields alpha is what the alpha mask says, 0 everywhere included.
+  std::vector<std::uint8_t> fields = read_fixture("abgr32_v3.bmp");
+  const std::size_t offset = fields[10];
+  for (std::size_t i = 0; i < 15; ++i) fields[offset + 4 * i] = 0;
+  image = decode(fields, Format::Bmp);
+  ASSERT_TRUE(image.has_value());
+  expect_pixels(*image, 5, 3, [](std::size_t x, std::size_t y) {
+    Rgba c = colour(x, y);
+    c[3] = 0;
+    return c;
+  });
+}
+
+// A copy of a bitmap with `n` more bytes before its data, the data offset and the file's size
+// moved on.
+std::vector<std::uint8_t> with_gap(const std::vector<std::uint8_t>& bytes, std::size_t n) {
+  const std::size_t offset = std::size_t{bytes[10]} | std::size_t{bytes[11]} << 8;
+  std::vector<std::uint8_t> gapped(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  gapped.insert(gapped.end(), n, 0x5a);
+  gapped.insert(gapped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
+  put_u32(gapped, 2, static_cast<std::uint32_t>(gapped.size()));
+  put_u32(gapped, 10, static_cast<std::uint32_t>(offset + n));
+  return gapped;
+}
+
+TEST(BmpDecode, TrueColourPixelsStartAtTheDataOffsetWhateverComesBefore) {
+  // Every header size, both row orders, uncompressed and in bit fields: bytes before the data
+  // change nothing, and the rows must still all be there.
+  for (const char* file : {"rgb16.bmp", "rgb24.bmp", "rgba32.bmp", "os2_rgb24.bmp",
+                           "rgb24_top_down.bmp", "rgb565_gap.bmp", "rgbx32_v2.bmp",
+                           "abgr32_v3.bmp", "argb4444_v4.bmp", "bgr0_32_v5.bmp"}) {
+    const std::vector<std::uint8_t> bytes = read_fixture(file);
+    const std::optional<RgbaImage> want = decode(bytes, Format::Bmp);
+    ASSERT_TRUE(want.has_value()) << file;
+    for (const std::size_t n : {1, 2, 3, 1024}) {
+      SCOPED_TRACE(std::string(file) + " and " + std::to_string(n) + " bytes");
+      const std::vector<std::uint8_t> gapped = with_gap(bytes, n);
+      const std::optional<RgbaImage> got = decode(gapped, Format::Bmp);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->pixels, want->pixels);
+      EXPECT_FALSE(decode(std::span(gapped).first(gapped.size() - 1), Format::Bmp).has_value());
+    }
+  }
+}
+
+TEST(BmpDecode, RefusesTrueColourLayoutsItCannotRead) {
+  constexpr std::size_t kOffset = 10;
+  constexpr std::size_t kHeaderSize = 14;
+  constexpr std::size_t kPlanes = 26;
+  constexpr std::size_t kBits = 28;
+  constexpr std::size_t kCompression = 30;
+  constexpr std::size_t kMasks = 54;  // after the 40-byte header
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"data inside the header", fixture_with("rgb24.bmp", {{kOffset, 53, 4}})},
+      {"data inside OS/2's header", fixture_with("os2_rgb24.bmp", {{kOffset, 25, 4}})},
+      {"data inside the masks", fixture_with("rgb565_gap.bmp", {{kOffset, kMasks + 11, 4}})},
+      {"two planes", fixture_with("rgb24.bmp", {{kPlanes, 2, 2}})},
+      // OS/2's header has no masks and takes 24 bits only; rows of 16 would fit.
+      {"16 bits under OS/2's header", fixture_with("os2_rgb24.bmp", {{24, 16, 2}})},
+      // A header of 64 bytes (OS/2's second) has no masks either; the table leaves it room.
+      {"a 64-byte header", fixture_with("rgb24_table.bmp", {{kHeaderSize, 64, 4}})},
+      {"24 bits in bit fields", fixture_with("rgb24.bmp", {{kCompression, 3, 4}})},
+      {"JPEG data", fixture_with("rgb24.bmp", {{kCompression, 4, 4}})},
+      {"no red mask", fixture_with("rgb565_gap.bmp", {{kMasks, 0, 4}})},
+      {"a 10-bit mask", fixture_with("rgb565_gap.bmp", {{kMasks + 4, 0x7fe0, 4}})},
+      {"12 bits a pixel", fixture_with("rgb16.bmp", {{kBits, 12, 2}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(decode(c.bytes, Format::Bmp).has_value());
+  }
+}
+
+TEST(BmpDecode, TruncatedOrCorruptedTrueColourLayoutsFailWithoutCrashing) {
+  for (const char* file : {"rgb24_table.bmp", "rgb565_gap.bmp", "rgbx32_v2.bmp",
+                           "abgr32_v3.bmp", "argb4444_v4.bmp"}) {
+    check_truncations(file, Format::Bmp, true);
+    check_corruptions(file, Format::Bmp);
+  }
 }
 
 }  // namespace

@@ -49,6 +49,20 @@ TEST(PngDecode, TruncatedOrCorruptedFilesFailWithoutCrashing) {
   }
 }
 
+TEST(PngDecode, RefusesAFileWithoutItsEndChunk) {
+  // Everything else whole, the picture's data included.
+  for (const char* file : {"rgba.png", "chunks_100.png"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::uint8_t> bytes = read_fixture(file);
+    const std::size_t end_chunk = bytes.size() - 12;
+    ASSERT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(end_chunk + 4),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end_chunk + 8)),
+              "IEND");
+    EXPECT_TRUE(decode(bytes, Format::Png).has_value());
+    EXPECT_FALSE(decode(std::span(bytes).first(end_chunk), Format::Png).has_value());
+  }
+}
+
 TEST(PngDecode, OtherFormatsBytesDoNotDecodeAsPng) {
   EXPECT_FALSE(decode(read_fixture("flat.jpg"), Format::Png).has_value());
 }
