@@ -1,5 +1,5 @@
 // TIFF through libtiff, first page. Grey and RGB pictures of 8 or 16 bits a sample, with their
-// samples side by side or in separate planes, RGB ones with extra samples beyond an alpha too, are
+// samples side by side or in separate planes, with extra samples beyond an alpha too, are
 // converted here (16-bit samples keep their high byte, colours and alpha are kept as stored:
 // libtiff's conversion would premultiply colours by an unassociated alpha); every other kind goes
 // through libtiff's own RGBA conversion.
@@ -84,16 +84,18 @@ struct Layout {
   }
 };
 
-// Whether an RGB picture of more than four samples has an alpha, decided as libtiff's own
-// conversion decides it: the first extra sample is alpha when ExtraSamples calls it associated
-// or unassociated alpha, or leaves it unspecified (libtiff lists the samples that a file's
-// ExtraSamples leaves out as unspecified ones); with no extra sample listed only the first three
-// are shown. Absent where there are more extra samples than samples beyond the colour ones.
-std::optional<bool> extra_samples_have_alpha(TIFF* tif, std::uint16_t samples) {
+// Whether a picture of `colours` colour samples and at least two more has an alpha, decided as
+// libtiff's own conversion decides it for RGB: the first extra sample is alpha when ExtraSamples
+// calls it associated or unassociated alpha, or leaves it unspecified (libtiff lists the samples
+// that a file's ExtraSamples leaves out as unspecified ones); with no extra sample listed only
+// the colours are shown. Absent where there are more extra samples than samples beyond the
+// colour ones.
+std::optional<bool> extra_samples_have_alpha(TIFF* tif, std::uint16_t samples,
+                                             std::uint16_t colours) {
   std::uint16_t count = 0;
   std::uint16_t* kinds = nullptr;
   if (TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1) count = 0;
-  if (count > samples - 3) return std::nullopt;
+  if (count > samples - colours) return std::nullopt;
   if (count == 0 || kinds == nullptr) return false;
   return kinds[0] == EXTRASAMPLE_UNSPECIFIED || kinds[0] == EXTRASAMPLE_ASSOCALPHA ||
          kinds[0] == EXTRASAMPLE_UNASSALPHA;
@@ -113,20 +115,22 @@ std::optional<Layout> direct_layout(TIFF* tif, std::uint32_t width, std::uint32_
   }
   layout.separate = planar == PLANARCONFIG_SEPARATE;
   if (layout.bits != 8 && layout.bits != 16) return std::nullopt;
-  if (photometric == PHOTOMETRIC_MINISBLACK && layout.samples >= 1 && layout.samples <= 2) {
+  if (photometric == PHOTOMETRIC_MINISBLACK) {
     layout.colour = false;
-    layout.alpha = layout.samples >= 2;
-  } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3 && layout.samples <= 4) {
-    // A fourth sample is alpha whatever ExtraSamples says, as libtiff takes it too.
+  } else if (photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
     layout.colour = true;
-    layout.alpha = layout.samples >= 4;
-  } else if (photometric == PHOTOMETRIC_RGB && layout.samples > 4) {
-    const std::optional<bool> alpha = extra_samples_have_alpha(tif, layout.samples);
-    if (!alpha) return std::nullopt;
-    layout.colour = true;
-    layout.alpha = *alpha;
   } else {
     return std::nullopt;
+  }
+  const std::uint16_t colours = layout.colours();
+  if (layout.samples <= colours + 1) {
+    // A sample after the colours is alpha whatever ExtraSamples says, as libtiff takes a fourth
+    // RGB one too.
+    layout.alpha = layout.samples > colours;
+  } else {
+    const std::optional<bool> alpha = extra_samples_have_alpha(tif, layout.samples, colours);
+    if (!alpha) return std::nullopt;
+    layout.alpha = *alpha;
   }
   return layout;
 }
@@ -193,11 +197,13 @@ struct DataFloor {
 // The least data that can describe a width x height picture of `bits` a sample (`samples` a
 // pixel) stored with the compression, for the compressions that bound it; absent for the others
 // (CCITT fax, JPEG, LZMA, Zstandard, ...), where a few bytes can legitimately stand for a whole
-// picture and only the pixel limit applies. `coded_width` is the width of a row as the
-// compression codes it: the tile width in a tiled picture.
+// picture and only the pixel limit applies. The compression codes `coded_rows` rows of
+// `coded_width` pixels: the picture's rows, or in a tiled picture every row of every tile (a row
+// of the picture crosses as many tiles as fit across it).
 std::optional<DataFloor> data_floor(std::uint16_t compression, std::uint64_t width,
                                     std::uint64_t height, std::uint64_t bits,
-                                    std::uint64_t samples, std::uint64_t coded_width) {
+                                    std::uint64_t samples, std::uint64_t coded_width,
+                                    std::uint64_t coded_rows) {
   // At least one sample a pixel comes out of a decompression whatever the layout (even a
   // subsampled YCbCr picture has all of its luma).
   const std::uint64_t one_sample_bytes = (width * bits + 7) / 8 * height;
@@ -222,7 +228,7 @@ std::optional<DataFloor> data_floor(std::uint16_t compression, std::uint64_t wid
       constexpr std::uint64_t kEmptySpanBytes = 5;
       constexpr std::uint64_t kRunPixels = 63;
       const std::uint64_t runs = (coded_width + kRunPixels - 1) / kRunPixels;
-      return DataFloor{height * std::min(kEmptySpanBytes, runs), 1};
+      return DataFloor{coded_rows * std::min(kEmptySpanBytes, runs), 1};
     }
     default: return std::nullopt;
   }
@@ -324,13 +330,20 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes) {
   const auto samples = field_or<std::uint16_t>(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
   const auto bits = field_or<std::uint16_t>(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
   if (samples == 0 || samples > 256 || bits == 0 || bits > 64) return std::nullopt;
-  std::uint32_t coded_width = width;
+  std::uint64_t coded_width = width;
+  std::uint64_t coded_rows = height;
   if (TIFFIsTiled(tif.get())) {
     if (!tiles_fit(tif.get(), width, height)) return std::nullopt;
-    TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &coded_width);
+    std::uint32_t tile_w = 0;
+    std::uint32_t tile_h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tile_w);
+    TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tile_h);
+    // tiles_fit bounds both sides by the picture's (or 512): no product here overflows.
+    coded_width = tile_w;
+    coded_rows = (width + tile_w - 1) / tile_w * ((height + tile_h - 1) / tile_h) * tile_h;
   }
   if (const std::optional<DataFloor> floor =
-          data_floor(compression, width, height, bits, samples, coded_width)) {
+          data_floor(compression, width, height, bits, samples, coded_width, coded_rows)) {
     if (!data_can_hold(floor->units, bytes.size(), floor->units_per_byte)) return std::nullopt;
   }
   std::optional<RgbaImage> image = new_image(width, height);

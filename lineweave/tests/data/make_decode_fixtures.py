@@ -360,21 +360,27 @@ def tiff_declaring(width, height, compression, bits, samples, photometric, strip
         (278, 4, 1, height), (279, 4, 1, len(strip))], [("strip", strip)])
 
 
-def tiff_five_samples(name, planar, bits, extra_kinds):
+def tiff_five_samples(name, planar, bits, extra_kinds, grey_pattern=False):
     """The colour pattern as RGB, alpha and a fifth sample of 77 (its high byte at 16 bits), the
     samples side by side or in planes of one strip each; ExtraSamples lists extra_kinds (none
-    when empty)."""
-    c = [colour(x, y) + (77,) for y in range(H) for x in range(W)]
+    when empty). With grey_pattern, the grey pattern with the colour pattern's alpha and the
+    sample of 77: three samples."""
+    if grey_pattern:
+        c = [(grey(x, y), colour(x, y)[3], 77) for y in range(H) for x in range(W)]
+    else:
+        c = [colour(x, y) + (77,) for y in range(H) for x in range(W)]
+    samples = len(c[0])
     sample = (lambda v: struct.pack("<H", wide(v))) if bits == 16 else (lambda v: bytes([v]))
     if planar:
-        strips = [b"".join(sample(p[s]) for p in c) for s in range(5)]
+        strips = [b"".join(sample(p[s]) for p in c) for s in range(samples)]
     else:
         strips = [b"".join(sample(v) for p in c for v in p)]
     names = ["strip%d" % i for i in range(len(strips))]
     entries = [
-        (256, 4, 1, W), (257, 4, 1, H), (258, 3, 5, [bits] * 5), (259, 3, 1, 1),
-        (262, 3, 1, 2), (273, 4, len(names), names), (277, 3, 1, 5), (278, 4, 1, H),
-        (279, 4, len(strips), [len(s) for s in strips]), (284, 3, 1, 2 if planar else 1)]
+        (256, 4, 1, W), (257, 4, 1, H), (258, 3, samples, [bits] * samples), (259, 3, 1, 1),
+        (262, 3, 1, 1 if grey_pattern else 2), (273, 4, len(names), names),
+        (277, 3, 1, samples), (278, 4, 1, H), (279, 4, len(strips), [len(s) for s in strips]),
+        (284, 3, 1, 2 if planar else 1)]
     if extra_kinds:
         entries.append((338, 3, len(extra_kinds), list(extra_kinds)))
     write(name, tiff_bytes(entries, list(zip(names, strips))))
@@ -388,6 +394,12 @@ def make_tiff_more_samples():
     # No ExtraSamples: libtiff takes the two samples after the colours for unspecified ones, and
     # the first of them for alpha.
     tiff_five_samples("planar_extra_unlisted.tif", True, 8, [])
+    # Grey, alpha and one extra sample, as the RGB ones: libtiff's own conversion dropped the
+    # alpha (8 bits side by side) or multiplied the grey by it (16-bit planes).
+    tiff_five_samples("grey_alpha_extra.tif", False, 8, [2, 0], grey_pattern=True)
+    tiff_five_samples("planar_grey_alpha_extra.tif", True, 8, [0, 0], grey_pattern=True)
+    tiff_five_samples("planar_grey_alpha_extra16.tif", True, 16, [2, 0], grey_pattern=True)
+    tiff_five_samples("grey_alpha_extra16_unlisted.tif", False, 16, [], grey_pattern=True)
 
 
 def make_tiff_other_codecs():
@@ -395,6 +407,17 @@ def make_tiff_other_codecs():
     # bits, the count below): white, dark grey, then black 2 and light grey 3.
     runs = bytes([3 << 6 | 5, 1 << 6 | 5, 0 << 6 | 2, 2 << 6 | 3])
     write("next.tif", tiff_declaring(W, H, 32766, 2, 1, 1, runs))
+    # 16 x 20 in two tiles of 16 x 16 (the lower one reaching past the picture), each row of a
+    # tile one run byte of the tile's grey: 3 above, 1 below. The least data a tiled NeXT
+    # picture can take: a byte for every row of every tile. (libtiff decodes NeXT tiles only
+    # where a row of the picture takes as many bytes as a row of a tile.)
+    greys = [3, 1]
+    tiles = ["tile%d" % i for i in range(len(greys))]
+    write("next_tiled.tif", tiff_bytes([
+        (256, 4, 1, 16), (257, 4, 1, 20), (258, 3, 1, 2), (259, 3, 1, 32766), (262, 3, 1, 1),
+        (277, 3, 1, 1), (322, 3, 1, 16), (323, 3, 1, 16), (324, 4, len(tiles), tiles),
+        (325, 4, len(tiles), [16] * len(tiles))],
+        [(name, bytes([g << 6 | 16]) * 16) for name, g in zip(tiles, greys)]))
     # PixarLog: 1024 x 1024 of black, every 16-bit word 0, deflated as tightly as zlib can; near
     # the most pixels a byte of PixarLog can stand for.
     write("pixarlog_black.tif", tiff_declaring(1024, 1024, 32909, 8, 1, 1,
@@ -418,6 +441,15 @@ def make_hostile():
         16384, 16384, 32909, 8, 3, 2, zlib.compress(bytes(4096), 9)[:16]))
     write("regression_tiff_next_bomb.tif", tiff_declaring(
         16384, 16384, 32766, 2, 1, 1, bytes([0x40, 0, 0, 0, 0] * 3)))
+    # The same picture in 1024 tiles of 16 x 16384, each 16 bytes of white runs: 24 KB, though
+    # every tile row takes a byte of its own (16 million of them); libtiff leaves the rows after
+    # a tile's data white.
+    tiles = ["tile%d" % i for i in range(1024)]
+    write("regression_tiff_next_tiles_bomb.tif", tiff_bytes([
+        (256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 2), (259, 3, 1, 32766),
+        (262, 3, 1, 1), (277, 3, 1, 1), (322, 3, 1, 16), (323, 4, 1, 16384),
+        (324, 4, len(tiles), tiles), (325, 4, len(tiles), [16] * len(tiles))],
+        [(name, bytes([3 << 6 | 16]) * 16) for name in tiles]))
     # A 1 x 1 PNG with a text chunk declaring 2^31 - 1 bytes in a file of 81: the PNG library
     # allocated and cleared its length before it found the data missing.
     ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)

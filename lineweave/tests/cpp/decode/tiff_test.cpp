@@ -74,12 +74,41 @@ TEST(TiffDecode, ExtraSamplesBeyondTheAlphaLeaveColoursAsStored) {
   }
 }
 
+TEST(TiffDecode, GreyWithAlphaAndExtraSamplesIsReadAsRgbIs) {
+  // Grey, alpha and a third sample of 77: libtiff's own conversion dropped the alpha of 8-bit
+  // samples side by side (the picture came back opaque) and multiplied the grey of 16-bit planes
+  // by the alpha.
+  const PixelFn grey_alpha = [](std::size_t x, std::size_t y) {
+    Rgba c = grey(x, y);
+    c[3] = colour(x, y)[3];
+    return c;
+  };
+  const std::vector<DecodeCase> cases = {
+      {"grey_alpha_extra.tif", Format::Tiff, 5, 3, grey_alpha},          // unassociated
+      {"planar_grey_alpha_extra.tif", Format::Tiff, 5, 3, grey_alpha},   // unspecified
+      {"planar_grey_alpha_extra16.tif", Format::Tiff, 5, 3, grey_alpha},  // 16-bit planes
+      {"grey_alpha_extra16_unlisted.tif", Format::Tiff, 5, 3, grey_alpha},  // no ExtraSamples
+  };
+  for (const DecodeCase& c : cases) check_case(c);
+  for (const char* file : {"grey_alpha_extra.tif", "planar_grey_alpha_extra16.tif"}) {
+    check_truncations(file, Format::Tiff, false);
+    check_corruptions(file, Format::Tiff);
+  }
+}
+
 TEST(TiffDecode, DecodesPixarLogAndNextUpToTheirLargestRatio) {
   const std::vector<DecodeCase> cases = {
       // NeXT's 2-bit grey runs: white, dark grey, then black and light grey.
       {"next.tif", Format::Tiff, 5, 3,
        [](std::size_t x, std::size_t y) {
          const std::uint8_t v = y == 0 ? 255 : y == 1 ? 85 : x < 2 ? 0 : 170;
+         return Rgba{v, v, v, 255};
+       }},
+      // Two 16 x 16 tiles over a 16 x 20 picture, white over dark grey, in a byte a tile row:
+      // no less data can describe them.
+      {"next_tiled.tif", Format::Tiff, 16, 20,
+       [](std::size_t, std::size_t y) {
+         const std::uint8_t v = y < 16 ? 255 : 85;
          return Rgba{v, v, v, 255};
        }},
       // 1024 x 1024 in some 2 KB: about 480 pixels a byte, below PixarLog's 516.
