@@ -48,6 +48,13 @@ bool within_pixel_limit(std::uint64_t width, std::uint64_t height);
 // units per byte: the guard against headers that declare more than their data can hold.
 bool data_can_hold(std::uint64_t units, std::uint64_t available, std::uint64_t units_per_byte);
 
+// One RGB level of a CMYK colour, from the ink of its colour and the black ink, each 0 (none) to
+// 255 (full): the light both let through, (255 - ink) × (255 - black) / 255, rounded to the
+// nearest level (the quotient is never halfway). Every format converts CMYK with it.
+constexpr std::uint8_t cmyk_to_rgb_level(unsigned ink, unsigned black) {
+  return static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+
 // A zeroed width × height picture; absent outside the pixel limit. Its buffer comes from
 // huemesh::reserve_huge, so that a picture of many megabytes is backed by huge pages.
 std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);

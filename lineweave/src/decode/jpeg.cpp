@@ -61,10 +61,9 @@ struct JpegState {
 // Adobe's CMYK JPEGs store inverted ink; others store ink directly.
 void cmyk_to_rgba(const std::uint8_t* cmyk, std::uint8_t* rgba, std::size_t width, bool inverted) {
   for (std::size_t x = 0; x < width; ++x, cmyk += 4, rgba += 4) {
-    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    const unsigned black = inverted ? 255u - cmyk[3] : cmyk[3];
     for (int c = 0; c < 3; ++c) {
-      const unsigned v = inverted ? cmyk[c] : 255u - cmyk[c];
-      rgba[c] = static_cast<std::uint8_t>((v * k + 127) / 255);
+      rgba[c] = cmyk_to_rgb_level(inverted ? 255u - cmyk[c] : cmyk[c], black);
     }
     rgba[3] = 255;
   }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Makes the small pictures that the intake tests decode (lineweave/tests/data/decode/).
 
-Every picture is one of three patterns the C++ tests know: the colour pattern (5 x 3), the grey
-pattern (5 x 3) or a flat colour. Pillow and ImageMagick write the files (cjpeg, of
-libjpeg-turbo-progs, the arithmetic-coded JPEG); the formats they cannot write (farbfeld,
-Radiance HDR, most PNM variants, OS/2 bitmaps, TIFFs of five samples or compressed with NeXT or
-PixarLog, broken headers, hostile files) are written byte by byte here.
+Nearly every picture is one of three patterns the C++ tests know: the colour pattern (5 x 3), the
+grey pattern (5 x 3) or a flat colour; a few TIFFs hold a row of pixels listed here (Lab,
+associated alpha). Pillow and ImageMagick write the files (cjpeg, of libjpeg-turbo-progs, the
+arithmetic-coded JPEG); the formats they cannot write (farbfeld, Radiance HDR, most PNM variants,
+OS/2 bitmaps, TIFFs of extra samples, orientations, CMYK, Lab, associated alpha, odd sample sizes
+or short strips, or compressed with NeXT or PixarLog, broken headers, hostile files) are written
+byte by byte here.
 Run it again after changing a pattern; the files are committed.
 
 The pictures of decode/pillow/ are valid pictures of many kinds, each next to Pillow's decoding of
@@ -461,21 +463,27 @@ def tiff_declaring(width, height, compression, bits, samples, photometric, strip
         (278, 4, 1, height), (279, 4, 1, len(strip))], [("strip", strip)])
 
 
-def tiff_five_samples(name, planar, bits, extra_kinds):
+def tiff_five_samples(name, planar, bits, extra_kinds, grey_pattern=False):
     """The colour pattern as RGB, alpha and a fifth sample of 77 (its high byte at 16 bits), the
     samples side by side or in planes of one strip each; ExtraSamples lists extra_kinds (none
-    when empty)."""
-    c = [colour(x, y) + (77,) for y in range(H) for x in range(W)]
+    when empty). With grey_pattern, the grey pattern with the colour pattern's alpha and the
+    sample of 77: three samples."""
+    if grey_pattern:
+        c = [(grey(x, y), colour(x, y)[3], 77) for y in range(H) for x in range(W)]
+    else:
+        c = [colour(x, y) + (77,) for y in range(H) for x in range(W)]
+    samples = len(c[0])
     sample = (lambda v: struct.pack("<H", wide(v))) if bits == 16 else (lambda v: bytes([v]))
     if planar:
-        strips = [b"".join(sample(p[s]) for p in c) for s in range(5)]
+        strips = [b"".join(sample(p[s]) for p in c) for s in range(samples)]
     else:
         strips = [b"".join(sample(v) for p in c for v in p)]
     names = ["strip%d" % i for i in range(len(strips))]
     entries = [
-        (256, 4, 1, W), (257, 4, 1, H), (258, 3, 5, [bits] * 5), (259, 3, 1, 1),
-        (262, 3, 1, 2), (273, 4, len(names), names), (277, 3, 1, 5), (278, 4, 1, H),
-        (279, 4, len(strips), [len(s) for s in strips]), (284, 3, 1, 2 if planar else 1)]
+        (256, 4, 1, W), (257, 4, 1, H), (258, 3, samples, [bits] * samples), (259, 3, 1, 1),
+        (262, 3, 1, 1 if grey_pattern else 2), (273, 4, len(names), names),
+        (277, 3, 1, samples), (278, 4, 1, H), (279, 4, len(strips), [len(s) for s in strips]),
+        (284, 3, 1, 2 if planar else 1)]
     if extra_kinds:
         entries.append((338, 3, len(extra_kinds), list(extra_kinds)))
     write(name, tiff_bytes(entries, list(zip(names, strips))))
@@ -489,6 +497,177 @@ def make_tiff_more_samples():
     # No ExtraSamples: libtiff takes the two samples after the colours for unspecified ones, and
     # the first of them for alpha.
     tiff_five_samples("planar_extra_unlisted.tif", True, 8, [])
+    # Grey, alpha and one extra sample, as the RGB ones: libtiff's own conversion dropped the
+    # alpha (8 bits side by side) or multiplied the grey by it (16-bit planes).
+    tiff_five_samples("grey_alpha_extra.tif", False, 8, [2, 0], grey_pattern=True)
+    tiff_five_samples("planar_grey_alpha_extra.tif", True, 8, [0, 0], grey_pattern=True)
+    tiff_five_samples("planar_grey_alpha_extra16.tif", True, 16, [2, 0], grey_pattern=True)
+    tiff_five_samples("grey_alpha_extra16_unlisted.tif", False, 16, [], grey_pattern=True)
+
+
+def tiff_samples(name, width, height, pixels, bits, photometric, planar=False, rows_per_strip=None,
+                 count_scale=1.0, declared_rows=None, tags=()):
+    """An uncompressed little-endian TIFF of width x height pixels, each a tuple of sample values
+    of `bits` (8 or 16), rows_per_strip rows a strip (default: all; RowsPerStrip says
+    declared_rows where given), side by side or in planes (`planar`), with further
+    (tag, type, count, value) entries; each strip's byte count is its length times
+    count_scale (a list: strip by strip)."""
+    samples = len(pixels[0])
+    rows = rows_per_strip or height
+    pack = (lambda v: struct.pack("<H", v)) if bits == 16 else (lambda v: bytes([v]))
+    strips = []
+    for plane in range(samples) if planar else [None]:
+        for y0 in range(0, height, rows):
+            part = pixels[y0 * width:(y0 + rows) * width]
+            strips.append(b"".join(pack(p[plane]) if planar else b"".join(pack(v) for v in p)
+                                   for p in part))
+    names = ["strip%d" % i for i in range(len(strips))]
+    entries = [
+        (256, 4, 1, width), (257, 4, 1, height), (258, 3, samples, [bits] * samples),
+        (259, 3, 1, 1), (262, 3, 1, photometric), (273, 4, len(names), names),
+        (277, 3, 1, samples), (278, 4, 1, declared_rows or rows),
+        (284, 3, 1, 2 if planar else 1),
+        (279, 4, len(strips), [int(len(strip) * scale) for strip, scale in
+                               zip(strips, count_scale if isinstance(count_scale, list)
+                                   else [count_scale] * len(strips))])]
+    write(name, tiff_bytes(entries + list(tags), list(zip(names, strips))))
+
+
+def make_tiff_orientation():
+    """The colour pattern as stored, under each of the eight orientations: RGB with alpha
+    (converted by the intake) and as a palette (converted by libtiff)."""
+    c = [colour(x, y) for y in range(H) for x in range(W)]
+    colour_map = [v * 257 for channel in range(3) for v in
+                  [p[channel] for p in c] + [0] * (256 - len(c))]
+    for orientation in range(1, 9):
+        tag = [(274, 3, 1, orientation)]
+        tiff_samples("orientation%d.tif" % orientation, W, H, c, 8, 2,
+                     tags=tag + [(338, 3, 1, 2)])
+        tiff_samples("orientation%d_palette.tif" % orientation, W, H,
+                     [(i,) for i in range(W * H)], 8, 3,
+                     tags=tag + [(320, 3, len(colour_map), colour_map)])
+
+
+# Inks of the CMYK pictures: the colour pattern's red, green and blue as cyan, magenta and yellow,
+# and black from 0 to 200 (the pattern's alpha inverted).
+def cmyk_inks(x, y):
+    r, g, b, a = colour(x, y)
+    return r, g, b, 255 - a
+
+
+# The pixels of the Lab pictures (L* as 0 to 255, a* and b* signed): white, black, three greys,
+# four colours inside sRGB and one far outside it.
+LAB_PIXELS = [(255, 0, 0), (0, 0, 0), (64, 0, 0), (128, 0, 0), (192, 0, 0),
+              (102, 50, 30), (153, -30, -10), (217, -5, 60), (89, 40, -45), (128, 127, -128)]
+
+
+def make_tiff_cmyk_lab():
+    """CMYK of 8 and 16 bits, side by side and in planes; CIE L*a*b* the same. 16-bit samples
+    carry a low byte that would round their high byte up."""
+    inks = [cmyk_inks(x, y) for y in range(H) for x in range(W)]
+    tiff_samples("cmyk.tif", W, H, inks, 8, 5)
+    tiff_samples("cmyk16.tif", W, H, [tuple(wide(v) for v in p) for p in inks], 16, 5)
+    tiff_samples("planar_cmyk16.tif", W, H, [tuple(wide(v) for v in p) for p in inks], 16, 5,
+                 planar=True)
+    # A fifth sample, listed as alpha, is ignored: CMYK pictures are opaque.
+    tiff_samples("cmyk_extra.tif", W, H, [p + (77,) for p in inks], 8, 5, tags=[(338, 3, 1, 2)])
+    lab = [(l, a & 0xFF, b & 0xFF) for l, a, b in LAB_PIXELS]
+    tiff_samples("lab.tif", 5, 2, lab, 8, 8)
+    tiff_samples("planar_lab.tif", 5, 2, lab, 8, 8, planar=True)
+    tiff_samples("lab16.tif", 5, 2, [tuple(wide(v) for v in p) for p in lab], 16, 8)
+    # The same samples called signed (SampleFormat 2), as a* and b* are.
+    tiff_samples("lab_signed.tif", 5, 2, lab, 8, 8, tags=[(339, 3, 3, [2] * 3)])
+    # Lab with an alpha: libtiff's own conversion, the one other way to it, is refused.
+    tiff_samples("lab_alpha.tif", 5, 2, [p + (255,) for p in lab], 8, 8, tags=[(338, 3, 1, 2)])
+
+
+# Associated alpha: colours premultiplied, stored (r, g, b, a), 8 bits; the intake divides the
+# alpha out to the nearest level. Halfway up, at most 255, a pixel of alpha 0 as stored.
+ASSOCIATED_8 = [(0, 0, 0, 0), (100, 50, 0, 200), (1, 1, 1, 1), (200, 10, 0, 100),
+                (128, 64, 32, 255), (3, 2, 1, 7), (5, 0, 0, 0)]
+# The same at 16 bits, grey and alpha: the division at 16 bits, whose high byte is kept (the
+# high bytes alone would give 0 / 1 for the first).
+ASSOCIATED_16 = [(0x00FF, 0x01FF), (0x8000, 0xFFFF), (0x1234, 0x2468), (0, 0), (0x0100, 0),
+                 (0xFFFF, 0x8000)]
+
+
+def make_tiff_associated():
+    associated = [(338, 3, 1, 1)]
+    tiff_samples("rgba_associated.tif", len(ASSOCIATED_8), 1, ASSOCIATED_8, 8, 2,
+                 tags=associated)
+    tiff_samples("planar_rgba_associated.tif", len(ASSOCIATED_8), 1, ASSOCIATED_8, 8, 2,
+                 planar=True, tags=associated)
+    tiff_samples("grey_associated16.tif", len(ASSOCIATED_16), 1, ASSOCIATED_16, 16, 1,
+                 tags=associated)
+    tiff_samples("planar_grey_associated16.tif", len(ASSOCIATED_16), 1, ASSOCIATED_16, 16, 1,
+                 planar=True, tags=associated)
+
+
+def make_tiff_strip_counts():
+    """Uncompressed strips and tiles whose byte counts cover their rows (decode), and the same
+    with the counts halved or a RowsPerStrip that the strips do not hold (refused: libtiff read
+    on past each strip)."""
+    c = [colour(x, y)[:3] for y in range(H) for x in range(W)]
+    tiff_samples("strips_of_two.tif", W, H, c, 8, 2, rows_per_strip=2)
+    # libtiff works out anew the count of a single strip that is 0 or shorter than the picture
+    # (some writers leave it so): these decode.
+    tiff_samples("one_strip_count_zero.tif", W, H, c, 8, 2, count_scale=0)
+    tiff_samples("one_strip_count_halved.tif", W, H, c, 8, 2, count_scale=0.5)
+    tiff_samples("regression_tiff_strips_halved.tif", W, H, c, 8, 2, rows_per_strip=2,
+                 count_scale=0.5)
+    tiff_samples("regression_tiff_planar_strips_halved.tif", W, H, c, 8, 2, planar=True,
+                 count_scale=0.5)
+    # libtiff's own conversion reads its first strip by the count, the others as the intake did.
+    # (Of three strips or more, it takes counts that differ for wrong and works them out anew.)
+    tiff_samples("regression_tiff_palette_strips_halved.tif", W, H,
+                 [(i,) for i in range(W * H)], 8, 3, rows_per_strip=2, count_scale=[1, 0.5],
+                 tags=[(320, 3, 768, [v * 257 for v in range(256)] * 3)])
+    # One strip a plane, each holding the whole plane, where RowsPerStrip 1 asks for three a
+    # plane: libtiff took the planes' strips for the first plane's rows and read the other
+    # planes from nowhere.
+    tiff_samples("regression_tiff_rows_per_strip_unheld.tif", W, H, c, 8, 2, planar=True,
+                 declared_rows=1)
+    # 16 x 16 tiles of the colour pattern (padded), the counts halved.
+    tile = b"".join(bytes(colour(x, y)[:3]) if x < W and y < H else bytes(3)
+                    for y in range(16) for x in range(16))
+    write("regression_tiff_tile_halved.tif", tiff_bytes([
+        (256, 4, 1, W), (257, 4, 1, H), (258, 3, 3, [8] * 3), (259, 3, 1, 1), (262, 3, 1, 2),
+        (277, 3, 1, 3), (322, 3, 1, 16), (323, 3, 1, 16), (324, 4, 1, "tile"),
+        (325, 4, 1, len(tile) // 2)], [("tile", tile)]))
+
+
+def make_tiff_sample_formats():
+    """Grey and palette pictures of 4 bits a sample, which libtiff converts, and grey ones of
+    samples the intake refuses: 12 and 32 bits, and floating point (16, 32 and 64 bits)."""
+    g = [grey(x, y) for y in range(H) for x in range(W)]
+    def grey_tiff(name, bits, sample_format, data, photometric=1, tags=()):
+        write(name, tiff_bytes([
+            (256, 4, 1, W), (257, 4, 1, H), (258, 3, 1, bits), (259, 3, 1, 1),
+            (262, 3, 1, photometric), (273, 4, 1, "strip"), (277, 3, 1, 1), (278, 4, 1, H),
+            (279, 4, 1, len(data)), (339, 3, 1, sample_format)] + list(tags),
+            [("strip", data)]))
+    def packed(bits, value_at):
+        """Rows of W samples of `bits`, first sample in the top bits, each row padded to a
+        whole byte."""
+        row_bytes = (W * bits + 7) // 8
+        rows = b""
+        for y in range(H):
+            value = 0
+            for x in range(W):
+                value = value << bits | value_at(x, y)
+            rows += (value << (row_bytes * 8 - W * bits)).to_bytes(row_bytes, "big")
+        return rows
+    # 4 bits: the grey pattern's top 4 bits; the palette pattern's colours, index x + 5 y.
+    grey_tiff("grey4.tif", 4, 1, packed(4, lambda x, y: grey(x, y) >> 4))
+    colour_map = [v * 257 for channel in range(3) for v in
+                  [colour(i % W, i // W)[channel] for i in range(W * H)] + [0]]
+    grey_tiff("palette4.tif", 4, 1, packed(4, lambda x, y: x + W * y), photometric=3,
+              tags=[(320, 3, len(colour_map), colour_map)])
+    grey_tiff("grey12.tif", 12, 1, packed(12, lambda x, y: grey(x, y) << 4))
+    grey_tiff("grey32.tif", 32, 1, b"".join(struct.pack("<I", v << 24) for v in g))
+    for bits, code in ((16, "e"), (32, "f"), (64, "d")):
+        grey_tiff("grey_float%d.tif" % bits, bits, 3,
+                  b"".join(struct.pack("<" + code, v / 255) for v in g))
 
 
 def make_tiff_other_codecs():
@@ -496,6 +675,17 @@ def make_tiff_other_codecs():
     # bits, the count below): white, dark grey, then black 2 and light grey 3.
     runs = bytes([3 << 6 | 5, 1 << 6 | 5, 0 << 6 | 2, 2 << 6 | 3])
     write("next.tif", tiff_declaring(W, H, 32766, 2, 1, 1, runs))
+    # 16 x 20 in two tiles of 16 x 16 (the lower one reaching past the picture), each row of a
+    # tile one run byte of the tile's grey: 3 above, 1 below. The least data a tiled NeXT
+    # picture can take: a byte for every row of every tile. (libtiff decodes NeXT tiles only
+    # where a row of the picture takes as many bytes as a row of a tile.)
+    greys = [3, 1]
+    tiles = ["tile%d" % i for i in range(len(greys))]
+    write("next_tiled.tif", tiff_bytes([
+        (256, 4, 1, 16), (257, 4, 1, 20), (258, 3, 1, 2), (259, 3, 1, 32766), (262, 3, 1, 1),
+        (277, 3, 1, 1), (322, 3, 1, 16), (323, 3, 1, 16), (324, 4, len(tiles), tiles),
+        (325, 4, len(tiles), [16] * len(tiles))],
+        [(name, bytes([g << 6 | 16]) * 16) for name, g in zip(tiles, greys)]))
     # PixarLog: 1024 x 1024 of black, every 16-bit word 0, deflated as tightly as zlib can; near
     # the most pixels a byte of PixarLog can stand for.
     write("pixarlog_black.tif", tiff_declaring(1024, 1024, 32909, 8, 1, 1,
@@ -519,6 +709,15 @@ def make_hostile():
         16384, 16384, 32909, 8, 3, 2, zlib.compress(bytes(4096), 9)[:16]))
     write("regression_tiff_next_bomb.tif", tiff_declaring(
         16384, 16384, 32766, 2, 1, 1, bytes([0x40, 0, 0, 0, 0] * 3)))
+    # The same picture in 1024 tiles of 16 x 16384, each 16 bytes of white runs: 24 KB, though
+    # every tile row takes a byte of its own (16 million of them); libtiff leaves the rows after
+    # a tile's data white.
+    tiles = ["tile%d" % i for i in range(1024)]
+    write("regression_tiff_next_tiles_bomb.tif", tiff_bytes([
+        (256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 2), (259, 3, 1, 32766),
+        (262, 3, 1, 1), (277, 3, 1, 1), (322, 3, 1, 16), (323, 4, 1, 16384),
+        (324, 4, len(tiles), tiles), (325, 4, len(tiles), [16] * len(tiles))],
+        [(name, bytes([3 << 6 | 16]) * 16) for name in tiles]))
     # A 1 x 1 PNG with a text chunk declaring 2^31 - 1 bytes in a file of 81: the PNG library
     # allocated and cleared its length before it found the data missing.
     ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
@@ -669,11 +868,21 @@ PILLOW = OUT / "pillow"
 
 
 def pillow_rgba(path):
-    """Pillow's decoding of the picture at path as (width, height, RGBA bytes). 16-bit samples
-    keep their high byte, as the intake keeps them."""
+    """Pillow's decoding of the picture at path as (width, height, RGBA bytes), taken as the
+    intake takes it: 16-bit samples keep their high byte, a TIFF is turned as its Orientation
+    says, and Lab becomes sRGB through LittleCMS's unoptimised transform (its floating-point
+    one; the optimised one interpolates a table, a few levels off)."""
     import numpy as np
+    from PIL import ImageCms, ImageOps
     with Image.open(path) as im:
         im.seek(0)
+        if im.format == "TIFF":
+            im = ImageOps.exif_transpose(im)
+        if im.mode == "LAB":
+            to_srgb = ImageCms.buildTransform(
+                ImageCms.createProfile("LAB"), ImageCms.createProfile("sRGB"), "LAB", "RGB",
+                flags=ImageCms.Flags.NOOPTIMIZE)
+            im = ImageCms.applyTransform(im, to_srgb)
         if im.mode in ("I;16", "I;16B", "I;16L", "I"):
             grey = (np.asarray(im).astype(np.uint32) >> 8).astype(np.uint8)
             rgba = np.stack([grey, grey, grey, np.full_like(grey, 255)], axis=-1)
@@ -704,6 +913,17 @@ def make_pillow_set():
         "tiled_lzw.tif": magick_bytes(rgba_to_png(rgb), ".png", ".tif", "-define",
                                       "tiff:tile-geometry=16x16", "-compress", "lzw"),
         "grey16.tif": pil_bytes(g16, "TIFF"),
+        # Turned by the intake (RGB with alpha) and by libtiff (palette) from the picture as stored.
+        "orientation6.tif": magick_bytes(rgba_to_png(rgba), ".png", ".tif", "-orient",
+                                         "RightTop", "-define", "tiff:alpha=unassociated"),
+        "palette_orientation8.tif": magick_bytes(rgba_to_png(rgb), ".png", ".tif", "-type",
+                                                 "palette", "-orient", "LeftBottom"),
+        # Black from the alpha, inverted: Pillow rounds CMYK to RGB as the intake does.
+        "cmyk.tif": pil_bytes(Image.merge("CMYK", rgb.split() + (
+            rgba.getchannel("A").point(lambda v: 255 - v),)), "TIFF"),
+        "lab.tif": pil_bytes(srgb_to_lab(rgb), "TIFF"),
+        "rgba_associated.tif": magick_bytes(rgba_to_png(rgba), ".png", ".tif", "-define",
+                                            "tiff:alpha=associated"),
         "rle8.bmp": (OUT / "rle8.bmp").read_bytes(),
         "rle4.bmp": (OUT / "rle4.bmp").read_bytes(),
         "rgb24.bmp": pil_bytes(rgb, "BMP"),
@@ -742,6 +962,16 @@ def make_pillow_set():
         (PILLOW / (name + ".rgba")).write_bytes(struct.pack(">II", width, height) + pixels)
 
 
+def srgb_to_lab(im):
+    """An RGB picture in CIE L*a*b* (D50), as LittleCMS converts sRGB; without the Lab profile,
+    which would carry the time it was made into the file."""
+    from PIL import ImageCms
+    lab = ImageCms.applyTransform(im, ImageCms.buildTransform(
+        ImageCms.createProfile("sRGB"), ImageCms.createProfile("LAB"), "RGB", "LAB"))
+    lab.info.pop("icc_profile", None)
+    return lab
+
+
 def bmp_top_down(data):
     """An uncompressed bitmap of the 40-byte header or a longer one with its rows stored top
     down (a negative height)."""
@@ -778,7 +1008,9 @@ def main():
     for make in (make_png, make_jpeg, make_gif, make_webp, make_pnm, make_tiff, make_tga,
                  make_planar_tiff, make_dds, make_bmp, make_ico, make_hdr, make_farbfeld, make_avif, make_hostile,
                  make_arithmetic_jpeg, make_bmp_rle, make_tiff_more_samples,
-                 make_tiff_other_codecs, make_bmp_os2, make_bmp_palette, make_pillow_set):
+                 make_tiff_other_codecs, make_tiff_orientation, make_tiff_cmyk_lab,
+                 make_tiff_associated, make_tiff_strip_counts, make_tiff_sample_formats,
+                 make_bmp_os2, make_bmp_palette, make_pillow_set):
         make()
 
 

@@ -79,6 +79,7 @@ def padded_gif(side, comment_blocks):
     "regression_tiff_unknown_codec.tif",     # allocated 1.8 GB: no codec for compression 50123
     "regression_tiff_pixarlog_bomb.tif",     # allocated 1.8 GB
     "regression_tiff_next_bomb.tif",         # allocated 1.1 GB, and decoded as white
+    "regression_tiff_next_tiles_bomb.tif",   # allocated 1 GB for 24 KB of 16 x 16384 tiles
     "regression_png_chunk_beyond_data.png",  # allocated and cleared 2 GB
     "regression_gif_padded_screen.gif",
     "regression_jpeg_scan_flood.jpg",        # decoded 156 scans

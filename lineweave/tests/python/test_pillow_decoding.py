@@ -24,7 +24,9 @@ def test_the_set_covers_every_kind_it_claims():
     kinds = {"palette.png", "grey16.png", "rgba_interlaced.png", "interlaced.gif",
              "progressive.jpg", "planar_alpha.tif", "tiled_lzw.tif", "rle8.bmp", "rle4.bmp",
              "rgba_rle.tga", "bc1.dds", "bc3.dds", "lossless.webp", "entries.ico", "p5.pgm",
-             "rle_top_right.tga", "rgb24_table_gap.bmp", "abgr32_v3.bmp"}
+             "rle_top_right.tga", "rgb24_table_gap.bmp", "abgr32_v3.bmp",
+             "orientation6.tif", "palette_orientation8.tif", "cmyk.tif", "lab.tif",
+             "rgba_associated.tif"}
     assert kinds <= set(PICTURES)
 
 

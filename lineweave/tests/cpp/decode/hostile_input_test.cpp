@@ -24,6 +24,8 @@ TEST(HostileInput, SmallFilesDeclaringHugePicturesAreRefused) {
       // least 5 bytes a row this wide), which libtiff would take for a white picture.
       {"regression_tiff_pixarlog_bomb.tif", Format::Tiff},
       {"regression_tiff_next_bomb.tif", Format::Tiff},
+      // The same in 1024 tiles of 16 x 16384 in 24 KB: every row of every tile takes a byte.
+      {"regression_tiff_next_tiles_bomb.tif", Format::Tiff},
       // A chunk declaring 2^31 bytes in a file of 81.
       {"regression_png_chunk_beyond_data.png", Format::Png},
       // A 4000 x 4000 screen whose 1 x 1 frame has 2 bytes of image data; a long comment

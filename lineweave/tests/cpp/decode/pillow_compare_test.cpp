@@ -15,10 +15,12 @@
 namespace lineweave::decode::fixtures {
 namespace {
 
-// Where the format leaves the decoding open, the largest difference in any channel. BC1 to BC3
-// leave the rounding of their interpolated colours to the decoder: a step either way is right.
+// Where the decoding is open or Pillow's rounding differs, the largest difference in any
+// channel. BC1 to BC3 leave the rounding of their interpolated colours to the decoder: a step
+// either way is right. Pillow truncates where it divides an associated alpha out of the colours;
+// the intake rounds to the nearest level.
 const std::map<std::string, int> kPermitted = {
-    {"bc1.dds", 1}, {"bc2.dds", 1}, {"bc3.dds", 1}};
+    {"bc1.dds", 1}, {"bc2.dds", 1}, {"bc3.dds", 1}, {"rgba_associated.tif", 1}};
 
 TEST(PillowComparison, ValidPicturesDecodeToPillowsPixels) {
   const std::filesystem::path dir = std::filesystem::path(fixture_path("pillow"));
