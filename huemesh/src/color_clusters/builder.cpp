@@ -179,10 +179,14 @@ class PixelPass {
   // A fresh cluster in slot next_index (reusing a slot left empty) or at the end of the list.
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
-    // A slot handed out again is the last one, which a merge of this pass has just emptied:
-    // combine left the cluster blank (what it does not empty only the merging stage sets) and
-    // gave its record back, so the pixel added next starts a new cluster there.
-    if (target >= b_.clusters.size()) {
+    if (target < b_.clusters.size()) {
+      // The slot handed out again is the last one, which a merge of this pass has just emptied:
+      // combine left the cluster blank (what it does not empty only the merging stage sets) and
+      // gave its record back, so the pixel added next starts a new cluster there.
+      if constexpr (kCheckInvariants) {
+        check(!b_.clusters.holds(target), "clusters[next_index] is blank", kFatalErrorFile);
+      }
+    } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
     }

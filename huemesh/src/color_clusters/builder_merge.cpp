@@ -116,6 +116,10 @@ std::uint32_t& AreaHistogram::count_at(std::size_t area) {
 }
 
 void AreaHistogram::enter(std::size_t area) {
+  // Beyond the cursor, or the heap's top would no longer be the entry at the cursor.
+  if constexpr (kCheckInvariants) {
+    check(area > at_cursor(), "area > the area at the cursor", kFatalErrorFile);
+  }
   const auto [n, inserted] = counts_.try_emplace(area);
   *n += 1;
   if (inserted) {
@@ -137,9 +141,44 @@ void MergeQueue::start(const AreaHistogram& histogram) {
   initial_.assign(initial_start_.back(), 0);
   initial_pos_ = 0;
   grown_.clear();
+  phase_ = Phase::Placing;
+}
+
+// Empty, like their calls, in the release build: their calls of check would otherwise change
+// how the compiler inlines check into this file's hot paths (merge_into took 3 million more
+// instructions on a photo of 1 megapixel).
+void MergeQueue::check_place(ClusterIndex k, std::size_t area, std::size_t r) const {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Placing, "placed between start and close_placing", kFatalErrorFile);
+    check(r < initial_areas_.size() && initial_areas_[r] == area,
+          "placed at an area the histogram counted", kFatalErrorFile);
+    check(next_[r] < initial_start_[r + 1], "no more placed at an area than counted",
+          kFatalErrorFile);
+    check(next_[r] == initial_start_[r] || initial_[next_[r] - 1] < k,
+          "placed in ascending index order", kFatalErrorFile);
+  }
+}
+
+void MergeQueue::close_placing() {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Placing, "closed after start", kFatalErrorFile);
+    // A cluster not placed would leave its entry 0, the key colour's cluster, in the queue.
+    for (std::size_t r = 0; r < next_.size(); ++r) {
+      check(next_[r] == initial_start_[r + 1], "every counted cluster placed", kFatalErrorFile);
+    }
+  }
+  std::vector<std::size_t>().swap(next_);
+  phase_ = Phase::Closed;
+}
+
+void MergeQueue::check_closed() const {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Closed, "taken from after close_placing", kFatalErrorFile);
+  }
 }
 
 MergeQueue::Group MergeQueue::take_group(std::size_t area) {
+  if constexpr (kCheckInvariants) check_closed();
   // Groups come in ascending order of area: the initial entries of smaller areas are passed.
   while (initial_pos_ < initial_areas_.size() && initial_areas_[initial_pos_] < area) {
     ++initial_pos_;
@@ -172,6 +211,10 @@ void VisitedCluster::set(const Cluster& cluster, std::optional<std::uint32_t> bo
 
 void LazyLabels::forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count) {
   forwarded_bits_.cover(cluster_count);
+  if constexpr (kCheckInvariants) {
+    check(from != 0, "from != 0", kFatalErrorFile);
+    check(!forwarded(from) && !forwarded(to), "from and to not forwarded", kFatalErrorFile);
+  }
   stale_.cover(cluster_count);
   forwarded_bits_.set(from);
   forward_[from] = to;

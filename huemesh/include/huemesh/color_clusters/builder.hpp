@@ -22,6 +22,7 @@
 #include "huemesh/color_clusters/neighbour_cache.hpp"
 #include "huemesh/color_clusters/pixel_list.hpp"
 #include "huemesh/color_clusters/runner_functions.hpp"
+#include "huemesh/fatal.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -138,7 +139,8 @@ class FastPaths {
 // counts by area, the areas of the entries before the cursor in their order, and those from the
 // cursor on as a min-heap. Invariant: entries are inserted only beyond the cursor (a merge target
 // grows past the area being visited), so the top of the heap is the entry at the cursor, and
-// the histogram in order is the passed entries followed by the heap sorted.
+// the histogram in order is the passed entries followed by the heap sorted. Checked where
+// invariants are (kCheckInvariants): enter at or before the cursor is fatal.
 class AreaHistogram {
  public:
   // Starts over, with no entries.
@@ -162,7 +164,9 @@ class AreaHistogram {
   std::size_t at_cursor() const;
   // Moves the cursor on past the entry at it.
   void pass_cursor();
-  // One more cluster counted at area, a new entry if none has it yet.
+  // One more cluster counted at area, a new entry if none has it yet; area lies beyond the
+  // entry at the cursor. Fatal where invariants are checked: "assertion failed: area > the
+  // area at the cursor" otherwise.
   void enter(std::size_t area);
 
  private:
@@ -178,7 +182,11 @@ class AreaHistogram {
 // the area it grows to (`grown_`). Invariant: every cluster with A pixels is queued at A while
 // A's group has not come; entries go stale when their cluster changes size, so a group judges
 // each cluster by its pixel count when its turn comes. Merges within a group make their targets
-// larger than its area, so no cluster joins a group while it runs.
+// larger than its area, so no cluster joins a group while it runs. The queue is filled in one
+// order, start, then place for every cluster the histogram counted, then close_placing, and
+// only then taken from; a cluster left unplaced would leave index 0, the key colour's cluster,
+// in its place. Where invariants are checked (kCheckInvariants), each step out of that order and
+// each cluster placed at an area or in an order the counting did not give is fatal.
 class MergeQueue {
  public:
   // The clusters of one group, in index order (the initial and the grown entries merged).
@@ -213,19 +221,28 @@ class MergeQueue {
     const auto r = static_cast<std::size_t>(
         std::lower_bound(initial_areas_.begin(), initial_areas_.end(), area) -
         initial_areas_.begin());
+    if constexpr (kCheckInvariants) check_place(k, area, r);
     initial_[next_[r]++] = k;
   }
-  void close_placing() { std::vector<std::size_t>().swap(next_); }
+  void close_placing();
   // Takes the entries queued at area, as the group of that area visits them.
   Group take_group(std::size_t area);
   // Forgets the grown entries at area, whose group has passed.
   void drop(std::size_t area) { grown_.erase(area); }
   // Queues target at the pixel count it grew to.
   void enter_grown(ClusterIndex target, std::size_t area) {
+    if constexpr (kCheckInvariants) check_closed();
     grown_.try_emplace(area).first->push_back(target);
   }
 
  private:
+  // Where the queue is in its order of filling.
+  enum class Phase : std::uint8_t { Unstarted, Placing, Closed };
+  // The checks of that order, out of line. Fatal: "assertion failed: ..." naming the step.
+  void check_place(ClusterIndex k, std::size_t area, std::size_t r) const;
+  void check_closed() const;
+
+  Phase phase_ = Phase::Unstarted;
   // The clusters by (pixel count, index); the distinct counts ascending and where each count's
   // run starts (one more entry at the end); the first count not yet passed; while placing,
   // where the next cluster of each count goes.
@@ -267,7 +284,9 @@ class VisitedCluster {
 // until then, however often it moves on meanwhile: such a label names a cluster merged away,
 // which forwards to the cluster it went to. Invariant: empty between ticks; during a tick,
 // resolve(label) is the live cluster whose pixel list holds the pixel. Cluster 0 is never
-// forwarded: its label also marks discarded key pixels, which no cluster holds.
+// forwarded: its label also marks discarded key pixels, which no cluster holds. Forwarding goes
+// only from a live cluster to a live cluster (one not forwarded), so no lookup can go round in a
+// circle; where invariants are checked (kCheckInvariants), forward breaking either rule is fatal.
 class LazyLabels {
  public:
   bool empty() const noexcept { return forward_.empty(); }
@@ -276,7 +295,8 @@ class LazyLabels {
     return forwarded(label) ? resolve_forwarded(label) : label;
   }
   // Lookups of label `from` go on to `to`, whose list now holds pixels with old labels;
-  // cluster_count bounds every index.
+  // cluster_count bounds every index. Fatal where invariants are checked: "assertion failed:
+  // from != 0", "assertion failed: from and to not forwarded".
   void forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count);
   // Whether k's list holds pixels with old labels.
   bool holds_old_labels(ClusterIndex k) const noexcept {
