@@ -12,6 +12,9 @@ if(LINEWEAVE_SANITIZE)
                                -fno-omit-frame-pointer)
   add_compile_options(${LINEWEAVE_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # The core's stated invariants are checked too (kCheckInvariants in huemesh/fatal.hpp): CI runs
+  # this build, and a broken invariant fails a test here instead of passing silently.
+  add_compile_definitions(HUEMESH_CHECK_INVARIANTS)
 endif()
 
 function(lineweave_target_options target)

@@ -37,6 +37,16 @@ inline void check(bool ok, const char* text, const char* file) {
   }
 }
 
+// Whether the invariants that the core's parts state are checked as they run: in debug builds
+// and in the sanitizer and fuzz builds (which define HUEMESH_CHECK_INVARIANTS), where a broken
+// one would otherwise pass silently. A check is written `if constexpr (kCheckInvariants)
+// check(...)`, so that the release build does not even evaluate its condition.
+#if defined(HUEMESH_CHECK_INVARIANTS) || !defined(NDEBUG)
+inline constexpr bool kCheckInvariants = true;
+#else
+inline constexpr bool kCheckInvariants = false;
+#endif
+
 // "assertion `left == right` failed\n  left: <left>\n right: <right>".
 [[noreturn]] void fatal_not_equal(const std::string& left, const std::string& right,
                                   const char* file);

@@ -21,18 +21,6 @@ constexpr std::size_t kLazyRelabel = 1024;
 
 Color load(const std::uint8_t* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
 
-void reset_slot(Cluster& c) noexcept {
-  // The slot's storage is kept for the new cluster; only its contents are discarded.
-  c.pixels.clear();
-  c.hollow_pixels.clear();
-  c.rect = {};
-  c.hollow_count = 0;
-  c.merge_depth = 0;
-  c.totals = {};
-  c.residue_totals = {};
-  c.absorbed_by = 0;
-}
-
 // Keeps room in the cluster list for what the pixel pass is likely to make: the clusters made so
 // far per pixel visited, projected over the whole picture with a quarter to spare. Moving a long
 // list again and again as it doubles costs time and, while both copies live, memory; checked at
@@ -192,7 +180,12 @@ class PixelPass {
   ClusterIndex new_cluster(std::size_t i) {
     const ClusterIndex target = b_.next_index;
     if (target < b_.clusters.size()) {
-      if (b_.clusters.holds(target)) reset_slot(b_.clusters.record_of(target));
+      // The slot handed out again is the last one, which a merge of this pass has just emptied:
+      // combine left the cluster blank (what it does not empty only the merging stage sets) and
+      // gave its record back, so the pixel added next starts a new cluster there.
+      if constexpr (kCheckInvariants) {
+        check(!b_.clusters.holds(target), "clusters[next_index] is blank", kFatalErrorFile);
+      }
     } else {
       if (b_.clusters.size() == b_.clusters.capacity()) reserve_ahead(b_.clusters, i, count_);
       b_.clusters.emplace_back();
@@ -363,6 +356,7 @@ std::size_t BuilderImpl::move_pixels(ClusterIndex from, Cluster& f, ClusterIndex
 void BuilderImpl::combine_clusters(ClusterIndex from, ClusterIndex to) {
   cache_.drop();
   combine(from, to, false);
+  if (stage == Stage::Merging) refresh_color(to);
 }
 
 void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
@@ -381,13 +375,10 @@ void BuilderImpl::combine(ClusterIndex from, ClusterIndex to, bool lazy) {
   f.totals = {};
   // Most clusters of the pixel pass end here, blank: their records go to the next ones.
   clusters.release_if_blank(from);
-  refresh_color(to);
 }
 
 void BuilderImpl::refresh_color(ClusterIndex k) {
-  if (colors_.size() == clusters.size() && clusters[k].totals.count != 0) {
-    colors_[k] = clusters[k].color();
-  }
+  if (clusters[k].totals.count != 0) colors_[k] = clusters[k].color();
 }
 
 void BuilderImpl::stage_1() {
@@ -446,7 +437,7 @@ void BuilderImpl::prepare_stage_2() {
 
   queue_.start(histogram_);
   colors_.assign(clusters.size(), {});
-  scratch_.inner.assign_clear(pixel_cluster.size());
+  inner_.assign_clear(pixel_cluster.size());
   // One pass over the clusters' records for both, which lie scattered in memory.
   for (const ClusterIndex k : held) {
     const Cluster& c = clusters[k];

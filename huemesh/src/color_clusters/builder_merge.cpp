@@ -19,6 +19,7 @@ namespace {
 // The builder's name, as the pixel pass reports it (see FatalError::file).
 constexpr const char* kFatalErrorFile = "src/color_clusters/builder";
 
+// The merge area limit that also lets merged clusters stay layers of their own.
 constexpr std::uint32_t kDeepenLimit = std::numeric_limits<std::uint32_t>::max();
 
 // A cluster with this many neighbours, or this many pixels, or more keeps its neighbours for
@@ -115,6 +116,10 @@ std::uint32_t& AreaHistogram::count_at(std::size_t area) {
 }
 
 void AreaHistogram::enter(std::size_t area) {
+  // Beyond the cursor, or the heap's top would no longer be the entry at the cursor.
+  if constexpr (kCheckInvariants) {
+    check(area > at_cursor(), "area > the area at the cursor", kFatalErrorFile);
+  }
   const auto [n, inserted] = counts_.try_emplace(area);
   *n += 1;
   if (inserted) {
@@ -136,9 +141,44 @@ void MergeQueue::start(const AreaHistogram& histogram) {
   initial_.assign(initial_start_.back(), 0);
   initial_pos_ = 0;
   grown_.clear();
+  phase_ = Phase::Placing;
+}
+
+// Empty, like their calls, in the release build: their calls of check would otherwise change
+// how the compiler inlines check into this file's hot paths (merge_into took 3 million more
+// instructions on a photo of 1 megapixel).
+void MergeQueue::check_place(ClusterIndex k, std::size_t area, std::size_t r) const {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Placing, "placed between start and close_placing", kFatalErrorFile);
+    check(r < initial_areas_.size() && initial_areas_[r] == area,
+          "placed at an area the histogram counted", kFatalErrorFile);
+    check(next_[r] < initial_start_[r + 1], "no more placed at an area than counted",
+          kFatalErrorFile);
+    check(next_[r] == initial_start_[r] || initial_[next_[r] - 1] < k,
+          "placed in ascending index order", kFatalErrorFile);
+  }
+}
+
+void MergeQueue::close_placing() {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Placing, "closed after start", kFatalErrorFile);
+    // A cluster not placed would leave its entry 0, the key colour's cluster, in the queue.
+    for (std::size_t r = 0; r < next_.size(); ++r) {
+      check(next_[r] == initial_start_[r + 1], "every counted cluster placed", kFatalErrorFile);
+    }
+  }
+  std::vector<std::size_t>().swap(next_);
+  phase_ = Phase::Closed;
+}
+
+void MergeQueue::check_closed() const {
+  if constexpr (kCheckInvariants) {
+    check(phase_ == Phase::Closed, "taken from after close_placing", kFatalErrorFile);
+  }
 }
 
 MergeQueue::Group MergeQueue::take_group(std::size_t area) {
+  if constexpr (kCheckInvariants) check_closed();
   // Groups come in ascending order of area: the initial entries of smaller areas are passed.
   while (initial_pos_ < initial_areas_.size() && initial_areas_[initial_pos_] < area) {
     ++initial_pos_;
@@ -171,6 +211,10 @@ void VisitedCluster::set(const Cluster& cluster, std::optional<std::uint32_t> bo
 
 void LazyLabels::forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count) {
   forwarded_bits_.cover(cluster_count);
+  if constexpr (kCheckInvariants) {
+    check(from != 0, "from != 0", kFatalErrorFile);
+    check(!forwarded(from) && !forwarded(to), "from and to not forwarded", kFatalErrorFile);
+  }
   stale_.cover(cluster_count);
   forwarded_bits_.set(from);
   forward_[from] = to;
@@ -278,21 +322,21 @@ std::uint32_t BuilderImpl::collect_neighbours(ClusterIndex k) {
 
 template <bool Resolve>
 std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
-  // Cluster::neighbours_into over the pixels not known to be inner (scratch_.inner). Every pixel
-  // the scan looks at and finds not inner is a boundary pixel of the cluster: their number is
-  // its perimeter when it has no hollow pixels.
-  std::vector<ClusterIndex>& out = scratch_.neighbours;
+  // Cluster::neighbours_into over the pixels not known to be inner (inner_). Every pixel the
+  // scan looks at and finds not inner is a boundary pixel of the cluster: their number is its
+  // perimeter when it has no hollow pixels.
+  std::vector<ClusterIndex>& out = visit_.neighbours;
   out.clear();
   const Cluster& c = clusters[k];
   const SideScan scan(pixel_cluster, width, height, kFatalErrorFile);
   // Each neighbour is listed once, when first met: a bit per cluster says it is listed already,
   // and the bits are cleared again from the list, so only the distinct neighbours are sorted.
-  scratch_.listed.cover(clusters.size());
+  listed_.cover(clusters.size());
   ClusterIndex last = 0;
   std::uint32_t boundary = 0;
   for (std::uint32_t p : c.pixels) {
     scan.check_pixel(p);
-    if (scratch_.inner.test(p)) continue;
+    if (inner_.test(p)) continue;
     bool foreign = false;
     const int sides = scan.for_each_side(p, [&](ClusterIndex label) {
       const ClusterIndex v = Resolve ? labels_.resolve(label) : label;
@@ -300,16 +344,16 @@ std::uint32_t BuilderImpl::scan_neighbours(ClusterIndex k) {
       foreign = true;
       if (v != 0 && v != last) {
         last = v;
-        if (scratch_.listed.insert(v)) out.push_back(v);
+        if (listed_.insert(v)) out.push_back(v);
       }
     });
     if (sides == 4 && !foreign) {
-      scratch_.inner.set(p);
+      inner_.set(p);
     } else {
       ++boundary;
     }
   }
-  for (ClusterIndex v : out) scratch_.listed.clear_word(v);
+  for (ClusterIndex v : out) listed_.clear_word(v);
   // With the library's own function objects nothing depends on the order of the list; any
   // other function object sees the list, or is called, in ascending order.
   if (fast_.all_own() == nullptr) std::sort(out.begin(), out.end());
@@ -327,11 +371,11 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   const SideScan scan(pixel_cluster, width, height, kFatalErrorFile);
   // The neighbours that t brings, and the pixels of k beside t's, which may stop being
   // boundary pixels once the two are one.
-  std::vector<ClusterIndex>& added = scratch_.neighbours;
-  std::vector<std::uint32_t>& beside = scratch_.beside;
+  std::vector<ClusterIndex>& added = carry_.added;
+  std::vector<std::uint32_t>& beside = carry_.beside;
   added.clear();
   beside.clear();
-  scratch_.listed.cover(clusters.size());
+  listed_.cover(clusters.size());
   std::uint32_t boundary = cache_.boundary();
   for (std::uint32_t p : into.pixels) {
     scan.check_pixel(p);
@@ -342,12 +386,12 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
         beside.push_back(static_cast<std::uint32_t>(q));
       } else if (v != t) {
         outside = true;
-        if (v != 0 && !cache_.contains(v) && scratch_.listed.insert(v)) added.push_back(v);
+        if (v != 0 && !cache_.contains(v) && listed_.insert(v)) added.push_back(v);
       }
     });
     if (sides < 4 || outside) ++boundary;
   }
-  for (ClusterIndex v : added) scratch_.listed.clear_word(v);
+  for (ClusterIndex v : added) listed_.clear_word(v);
   sort_unique(beside);
   for (const std::uint32_t q : beside) {
     // A boundary pixel of k already (it borders t); it stays one if it borders anything else.
@@ -361,50 +405,34 @@ void BuilderImpl::carry_cache(ClusterIndex k, ClusterIndex t) {
   cache_.hand_over(t, added, boundary);
 }
 
-std::pair<bool, bool> BuilderImpl::ask_layers(ClusterIndex k,
-                                              std::optional<std::uint32_t> boundary) {
-  const Cluster& c = clusters[k];
-  const std::span<const NeighbourInfo> list = scratch_.infos;
-  visited_.set(c, boundary);
-  bool deepen_it;
-  bool hollow_it;
-  if (const FastPaths::Layers* own = fast_.layers()) {
-    deepen_it = merge_area_limit == kDeepenLimit && own->deepen(*this, c, list);
-    hollow_it = own->hollow(*this, c, list);
-  } else {
-    deepen_it = merge_area_limit == kDeepenLimit && deepen(*this, c, list);
-    hollow_it = hollow(*this, c, list);
+BuilderImpl::Neighbourhood BuilderImpl::cached_neighbourhood(Color color) {
+  Neighbourhood around;
+  around.count = cache_.count();
+  around.boundary = cache_.boundary();
+  if (around.count != 0) {
+    const NeighbourCache::Closest closest = cache_.closest(color, colors_);
+    around.closest = closest.index;
+    around.closest_diff = closest.diff;
   }
-  visited_.clear();
-  return {deepen_it, hollow_it};
+  return around;
 }
 
-void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
-  if (area > merge_area_limit) {
-    output.push_back(k);
-    return;
-  }
-  // The colours come from the cache that the merges keep; every neighbour is a live cluster
-  // with pixels, since a label always names a cluster that lists the pixel.
-  const Color color = colors_[k];
-  const FastPaths::Layers* own_all = fast_.all_own();
-  if (own_all != nullptr && cache_.holds(k)) {
-    visit_from_cache(k, color, *own_all);
-    return;
-  }
+[[gnu::always_inline]] inline BuilderImpl::Neighbourhood BuilderImpl::scan_neighbourhood(
+    ClusterIndex k, std::size_t area, Color color) {
   cache_.drop();
-  std::vector<ClusterIndex>& neighbours = scratch_.neighbours;
-  std::optional<std::uint32_t> boundary;
+  std::vector<ClusterIndex>& neighbours = visit_.neighbours;
+  Neighbourhood around;
   if (k == 0) {
     labels_.settle(clusters, pixel_cluster);  // the plain scan reads the labels as they stand
     clusters[k].neighbours_into(pixel_cluster, width, height, neighbours);
   } else {
-    boundary = collect_neighbours(k);
-    if (own_all != nullptr && (neighbours.size() >= kCacheFrom || area >= kCacheFromArea)) {
-      cache_.build(k, neighbours, colors_, color, *boundary, clusters.size());
+    around.boundary = collect_neighbours(k);
+    if (fast_.all_own() != nullptr &&
+        (neighbours.size() >= kCacheFrom || area >= kCacheFromArea)) {
+      cache_.build(k, neighbours, colors_, color, *around.boundary, clusters.size());
     }
   }
-  std::vector<NeighbourInfo>& infos = scratch_.infos;
+  std::vector<NeighbourInfo>& infos = visit_.infos;
   infos.clear();
   if (fast_.own_diff()) {
     // The library's own difference, called directly instead of through the function object.
@@ -417,28 +445,56 @@ void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
   } else {
     sort_closest_first(infos);
   }
-  if (infos.empty()) {
-    finish_island(k);
-    return;
+  around.count = infos.size();
+  around.list = infos;
+  if (!infos.empty()) {
+    around.closest = infos.front().index;
+    around.closest_diff = infos.front().diff;
   }
-  const ClusterIndex target = infos.front().index;
-  const auto [deepen_it, hollow_it] = ask_layers(k, boundary);
-  merge_visited(k, target, deepen_it, hollow_it, own_all != nullptr);
+  return around;
 }
 
-void BuilderImpl::visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own) {
-  if (cache_.count() == 0) {
+[[gnu::always_inline]] inline std::pair<bool, bool> BuilderImpl::ask_layers(
+    ClusterIndex k, const Neighbourhood& around) {
+  const Cluster& c = clusters[k];
+  // Deepen is asked only where layers may be; hollow is asked all the same.
+  const bool may_deepen = merge_area_limit == kDeepenLimit;
+  visited_.set(c, around.boundary);
+  bool deepen_it;
+  bool hollow_it;
+  if (const FastPaths::Layers* own = fast_.layers()) {
+    deepen_it = may_deepen && own->deepen.decide(*this, c, around.count, around.closest_diff);
+    hollow_it = own->hollow.decide(around.count);
+  } else {
+    deepen_it = may_deepen && deepen(*this, c, around.list);
+    hollow_it = hollow(*this, c, around.list);
+  }
+  visited_.clear();
+  return {deepen_it, hollow_it};
+}
+
+// scan_neighbourhood and ask_layers, above, are inlined into this, their one caller, so that the
+// Neighbourhood between them stays in registers: called out of line, with the record passed in
+// memory, they cost some 17 instructions a visit more than the visit written as one function.
+void BuilderImpl::visit_cluster(ClusterIndex k, std::size_t area) {
+  if (area > merge_area_limit) {
+    output.push_back(k);
+    return;
+  }
+  // The colours come from the cache that the merges keep; every neighbour is a live cluster
+  // with pixels, since a label always names a cluster that lists the pixel.
+  const Color color = colors_[k];
+  // Only the library's own function objects can be served from the neighbours carried over:
+  // nothing they read tells them apart from a scan.
+  const bool own_all = fast_.all_own() != nullptr;
+  const Neighbourhood around =
+      own_all && cache_.holds(k) ? cached_neighbourhood(color) : scan_neighbourhood(k, area, color);
+  if (around.count == 0) {
     finish_island(k);
     return;
   }
-  const Cluster& c = clusters[k];
-  const NeighbourCache::Closest closest = cache_.closest(color, colors_);
-  visited_.set(c, cache_.boundary());
-  const bool deepen_it = merge_area_limit == kDeepenLimit &&
-                         own.deepen.decide(*this, c, cache_.count(), closest.diff);
-  const bool hollow_it = own.hollow.decide(cache_.count());
-  visited_.clear();
-  merge_visited(k, closest.index, deepen_it, hollow_it, true);
+  const auto [deepen_it, hollow_it] = ask_layers(k, around);
+  merge_visited(k, around.closest, deepen_it, hollow_it, own_all);
 }
 
 void BuilderImpl::finish_island(ClusterIndex k) {
@@ -452,6 +508,7 @@ void BuilderImpl::merge_visited(ClusterIndex k, ClusterIndex target, bool deepen
   histogram_.count_at(clusters[target].pixels.size()) -= 1;
   if (cache_.holds(k)) carry_cache(k, target);
   merge_into(k, target, deepen_it, hollow_it, lazy);
+  refresh_color(target);
   const std::size_t grown = clusters[target].pixels.size();
   histogram_.enter(grown);
   queue_.enter_grown(target, grown);
@@ -461,6 +518,7 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to, bool de
                                      bool hollow_it) {
   cache_.drop();
   merge_into(from, to, deepen_it, hollow_it, false);
+  if (stage == Stage::Merging) refresh_color(to);
 }
 
 void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it, bool hollow_it,
@@ -499,7 +557,6 @@ void BuilderImpl::merge_into(ClusterIndex from, ClusterIndex to, bool deepen_it,
   }
   f.absorbed_by = to;
   t.merge_depth += 1;
-  refresh_color(to);
 }
 
 }  // namespace huemesh::color_clusters

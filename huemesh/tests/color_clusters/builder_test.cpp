@@ -527,5 +527,136 @@ TEST(BuilderStage2, TargetMissingFromTheHistogramIsFatal) {
   EXPECT_FATAL(s.finish(), "attempt to read an absent value");
 }
 
+// A histogram of two clusters of 2 pixels and one of 7, counted and closed: the cursor at 2.
+AreaHistogram counted_histogram() {
+  AreaHistogram h;
+  for (std::size_t area : {2, 2, 7}) h.count(area);
+  h.close_counting();
+  return h;
+}
+
+MergeQueue started_queue() {
+  MergeQueue q;
+  q.start(counted_histogram());
+  return q;
+}
+
+// The invariants that builder.hpp states, each broken once: where invariants are checked
+// (debug, sanitizer and fuzz builds) its check fires, instead of the run going on silently.
+TEST(BuilderInvariants, EachCheckFires) {
+  if (!kCheckInvariants) {
+#if defined(__SANITIZE_ADDRESS__)
+    FAIL() << "the sanitizer build, which CI runs, checks no invariants";
+#endif
+    GTEST_SKIP() << "this build checks no invariants";
+  }
+  struct Case {
+    const char* name;
+    void (*run)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a new cluster's slot still holds one",
+       [] {
+         BuilderImpl b = BuilderImpl::from(plain_builder(reds(3, {1, 2, 3}), 0));
+         b.tick_batch = 1;
+         b.tick();  // pixel 0 starts cluster 1
+         b.next_index = 1;
+         b.tick();  // pixel 1 would start a cluster in slot 1
+       },
+       "assertion failed: clusters[next_index] is blank"},
+      {"histogram entry at the cursor",
+       [] { counted_histogram().enter(2); },
+       "assertion failed: area > the area at the cursor"},
+      {"histogram entry before the cursor",
+       [] {
+         AreaHistogram h = counted_histogram();
+         h.pass_cursor();
+         h.enter(3);  // beyond the passed 2, before the cursor at 7
+       },
+       "assertion failed: area > the area at the cursor"},
+      {"placed before start", [] { MergeQueue().place(1, 2); },
+       "assertion failed: placed between start and close_placing"},
+      {"closed before start", [] { MergeQueue().close_placing(); },
+       "assertion failed: closed after start"},
+      {"a counted cluster not placed",
+       [] {
+         MergeQueue q = started_queue();
+         q.place(4, 2);
+         q.place(9, 7);
+         q.close_placing();  // the second cluster of 2 pixels is missing
+       },
+       "assertion failed: every counted cluster placed"},
+      {"placed at an area not counted", [] { started_queue().place(1, 3); },
+       "assertion failed: placed at an area the histogram counted"},
+      {"more placed at an area than counted",
+       [] {
+         MergeQueue q = started_queue();
+         q.place(9, 7);
+         q.place(10, 7);
+       },
+       "assertion failed: no more placed at an area than counted"},
+      {"placed in descending index order",
+       [] {
+         MergeQueue q = started_queue();
+         q.place(5, 2);
+         q.place(3, 2);
+       },
+       "assertion failed: placed in ascending index order"},
+      {"placed after close",
+       [] {
+         MergeQueue q = started_queue();
+         q.place(3, 2);
+         q.place(5, 2);
+         q.place(9, 7);
+         q.close_placing();
+         q.place(11, 7);
+       },
+       "assertion failed: placed between start and close_placing"},
+      {"taken from before close",
+       [] {
+         MergeQueue q = started_queue();
+         q.take_group(2);
+       },
+       "assertion failed: taken from after close_placing"},
+      {"grown entry queued before close",
+       [] {
+         MergeQueue q = started_queue();
+         q.enter_grown(3, 8);
+       },
+       "assertion failed: taken from after close_placing"},
+      {"cluster 0 forwarded", [] { LazyLabels().forward(0, 3, 10); }, "assertion failed: from != 0"},
+      {"forwarded into a cluster merged away",
+       [] {
+         LazyLabels labels;
+         labels.forward(2, 3, 10);
+         labels.forward(4, 2, 10);
+       },
+       "assertion failed: from and to not forwarded"},
+      {"a cluster merged away forwarded again",
+       [] {
+         LazyLabels labels;
+         labels.forward(2, 3, 10);
+         labels.forward(2, 5, 10);
+       },
+       "assertion failed: from and to not forwarded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FATAL(c.run(), c.message);
+  }
+  // In order, nothing fires.
+  MergeQueue q = started_queue();
+  q.place(3, 2);
+  q.place(5, 2);
+  q.place(9, 7);
+  q.close_placing();
+  q.enter_grown(3, 8);
+  ClusterIndex k = 0;
+  MergeQueue::Group group = q.take_group(2);
+  EXPECT_TRUE(group.next(k));
+  EXPECT_EQ(k, 3u);
+}
+
 }  // namespace
 }  // namespace huemesh::color_clusters

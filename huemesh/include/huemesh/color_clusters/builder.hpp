@@ -22,6 +22,7 @@
 #include "huemesh/color_clusters/neighbour_cache.hpp"
 #include "huemesh/color_clusters/pixel_list.hpp"
 #include "huemesh/color_clusters/runner_functions.hpp"
+#include "huemesh/fatal.hpp"
 #include "huemesh/image/color_image.hpp"
 
 namespace huemesh::color_clusters {
@@ -95,12 +96,14 @@ class Builder {
 };
 
 // The library's own function objects (runner_functions.hpp), recognised when the run starts
-// (FastPaths::of, in BuilderImpl::from) and never asked about again: each is held here as a copy
-// exactly when the function object of the same name is the library's own, and the builder calls
-// the copy directly instead of through the function object, and skips what no function object of
-// the library's reads. The function objects are never replaced during a run, so a copy cannot go
-// stale; the copies are values, which move with the builder (no pointer into a function object
-// is kept: a std::function may hold its target inside itself, and that moves too).
+// (FastPaths::of, in BuilderImpl::from) and never asked about again. The builder calls what is
+// held here directly instead of through the function objects, and skips what no function object
+// of the library's reads: a copy of the same-colour test when `same` is the library's own; copies
+// of deepen and hollow only together, when both are (the merging stage's shortcuts read both);
+// and, the difference being a plain function, whether `diff` is color_diff. The function objects
+// are never replaced during a run, so a copy cannot go stale; the copies are values, which move
+// with the builder (no pointer into a function object is kept: a std::function may hold its
+// target inside itself, and that moves too).
 class FastPaths {
  public:
   // The library's own deepen and hollow: they read of a neighbour list only its length and its
@@ -136,7 +139,8 @@ class FastPaths {
 // counts by area, the areas of the entries before the cursor in their order, and those from the
 // cursor on as a min-heap. Invariant: entries are inserted only beyond the cursor (a merge target
 // grows past the area being visited), so the top of the heap is the entry at the cursor, and
-// the histogram in order is the passed entries followed by the heap sorted.
+// the histogram in order is the passed entries followed by the heap sorted. Checked where
+// invariants are (kCheckInvariants): enter at or before the cursor is fatal.
 class AreaHistogram {
  public:
   // Starts over, with no entries.
@@ -160,7 +164,9 @@ class AreaHistogram {
   std::size_t at_cursor() const;
   // Moves the cursor on past the entry at it.
   void pass_cursor();
-  // One more cluster counted at area, a new entry if none has it yet.
+  // One more cluster counted at area, a new entry if none has it yet; area lies beyond the
+  // entry at the cursor. Fatal where invariants are checked: "assertion failed: area > the
+  // area at the cursor" otherwise.
   void enter(std::size_t area);
 
  private:
@@ -176,7 +182,11 @@ class AreaHistogram {
 // the area it grows to (`grown_`). Invariant: every cluster with A pixels is queued at A while
 // A's group has not come; entries go stale when their cluster changes size, so a group judges
 // each cluster by its pixel count when its turn comes. Merges within a group make their targets
-// larger than its area, so no cluster joins a group while it runs.
+// larger than its area, so no cluster joins a group while it runs. The queue is filled in one
+// order, start, then place for every cluster the histogram counted, then close_placing, and
+// only then taken from; a cluster left unplaced would leave index 0, the key colour's cluster,
+// in its place. Where invariants are checked (kCheckInvariants), each step out of that order and
+// each cluster placed at an area or in an order the counting did not give is fatal.
 class MergeQueue {
  public:
   // The clusters of one group, in index order (the initial and the grown entries merged).
@@ -211,19 +221,28 @@ class MergeQueue {
     const auto r = static_cast<std::size_t>(
         std::lower_bound(initial_areas_.begin(), initial_areas_.end(), area) -
         initial_areas_.begin());
+    if constexpr (kCheckInvariants) check_place(k, area, r);
     initial_[next_[r]++] = k;
   }
-  void close_placing() { std::vector<std::size_t>().swap(next_); }
+  void close_placing();
   // Takes the entries queued at area, as the group of that area visits them.
   Group take_group(std::size_t area);
   // Forgets the grown entries at area, whose group has passed.
   void drop(std::size_t area) { grown_.erase(area); }
   // Queues target at the pixel count it grew to.
   void enter_grown(ClusterIndex target, std::size_t area) {
+    if constexpr (kCheckInvariants) check_closed();
     grown_.try_emplace(area).first->push_back(target);
   }
 
  private:
+  // Where the queue is in its order of filling.
+  enum class Phase : std::uint8_t { Unstarted, Placing, Closed };
+  // The checks of that order, out of line. Fatal: "assertion failed: ..." naming the step.
+  void check_place(ClusterIndex k, std::size_t area, std::size_t r) const;
+  void check_closed() const;
+
+  Phase phase_ = Phase::Unstarted;
   // The clusters by (pixel count, index); the distinct counts ascending and where each count's
   // run starts (one more entry at the end); the first count not yet passed; while placing,
   // where the next cluster of each count goes.
@@ -233,25 +252,6 @@ class MergeQueue {
   std::size_t initial_pos_ = 0;
   std::vector<std::size_t> next_;
   AreaTable<PixelList> grown_;
-};
-
-// What the neighbour scans of the merging stage keep from one visit to the next, and their
-// scratch lists (kept to reuse their storage).
-struct NeighbourScratch {
-  // One bit a pixel: set once the pixel and its four side neighbours are found to belong to one
-  // live cluster other than 0, and never cleared. A live cluster's pixels are exactly those
-  // whose labels resolve to it, and merges move a pixel together with its neighbours, so such a
-  // pixel stays inner; a scan skips it, and the pixels inside a region are not read again and
-  // again as it grows by merging. A pixel on the picture's edge is never inner.
-  IndexBits inner;
-  // One bit a cluster: listed by the scan under way. Clear between scans.
-  IndexBits listed;
-  // Cluster indices: the visited cluster's distinct neighbours, then (carry_cache) those its
-  // merge target brings; the neighbours with their differences, the list that deepen and hollow
-  // receive; pixel indices: the visited cluster's pixels beside its merge target.
-  std::vector<ClusterIndex> neighbours;
-  std::vector<NeighbourInfo> infos;
-  std::vector<std::uint32_t> beside;
 };
 
 // The cluster about to be merged while deepen and hollow are asked about it, with what its
@@ -284,7 +284,9 @@ class VisitedCluster {
 // until then, however often it moves on meanwhile: such a label names a cluster merged away,
 // which forwards to the cluster it went to. Invariant: empty between ticks; during a tick,
 // resolve(label) is the live cluster whose pixel list holds the pixel. Cluster 0 is never
-// forwarded: its label also marks discarded key pixels, which no cluster holds.
+// forwarded: its label also marks discarded key pixels, which no cluster holds. Forwarding goes
+// only from a live cluster to a live cluster (one not forwarded), so no lookup can go round in a
+// circle; where invariants are checked (kCheckInvariants), forward breaking either rule is fatal.
 class LazyLabels {
  public:
   bool empty() const noexcept { return forward_.empty(); }
@@ -293,7 +295,8 @@ class LazyLabels {
     return forwarded(label) ? resolve_forwarded(label) : label;
   }
   // Lookups of label `from` go on to `to`, whose list now holds pixels with old labels;
-  // cluster_count bounds every index.
+  // cluster_count bounds every index. Fatal where invariants are checked: "assertion failed:
+  // from != 0", "assertion failed: from and to not forwarded".
   void forward(ClusterIndex from, ClusterIndex to, std::size_t cluster_count);
   // Whether k's list holds pixels with old labels.
   bool holds_old_labels(ClusterIndex k) const noexcept {
@@ -351,11 +354,14 @@ class LayerViews {
   std::unordered_map<ClusterIndex, std::vector<ClusterIndex>> viewers_;
 };
 
-// The running state. Changed only by tick (and the two merge operations it uses); the public
-// members may be read between ticks, and the function objects are never replaced during a run.
-// The pixel pass, the start of a run and the moving of pixels between clusters
-// (combine_clusters, which both stages use) are in color_clusters/builder.cpp; the merging stage
-// and its parts below in builder_merge.cpp.
+// The running state. A run changes it only through tick; the public members may be read
+// between ticks, and the function objects are never replaced during a run. Of the two public
+// merges, the pixel pass uses combine_clusters; merge_cluster_into, the merge of the merging
+// stage on its own, is called by nothing of a run (tests call it): the stage merges through
+// merge_visited, which also keeps its histogram and queue in step and carries the neighbour
+// cache over. The pixel pass, the start of a run and the moving of pixels between clusters
+// (combine, which both stages use) are in color_clusters/builder.cpp; the merging stage and its
+// parts below in builder_merge.cpp.
 //
 // Where a pixel's cluster is recorded, and which record is right when:
 // - The pixel lists of `clusters` are always right. Every pixel the pixel pass has visited, but
@@ -369,6 +375,12 @@ class LayerViews {
 //   the live cluster (LazyLabels).
 // - `views_` (LayerViews) records which layers' lists are views into which cluster's list: a view
 //   always shows the layer's own pixels; only their storage is shared.
+// - `cache_` (NeighbourCache) holds, from one visit of the merging stage to the next, the
+//   neighbours of one cluster, its owner, as the labels resolve them, with its number of
+//   boundary pixels. A visit's scan builds it; the merge of its owner carries it over to the
+//   cluster merged into (carry_cache), and every other merge comes after a drop of it (a
+//   scanned visit drops it first, as do combine_clusters and merge_cluster_into), so what it
+//   holds is never out of step with the pixel lists.
 class BuilderImpl {
  public:
   std::vector<std::uint8_t> pixels;
@@ -443,7 +455,8 @@ class BuilderImpl {
   void visit_pixels(std::uint32_t begin, std::uint32_t stop);
   void prepare_stage_2();
   // The merges of the pixel pass and the merging stage. With lazy, a long list's pixels keep
-  // their labels until the end of the tick (labels_), and reads go through resolve.
+  // their labels until the end of the tick (labels_), and reads go through resolve. The colour
+  // of `to` is left to the caller (refresh_color), which knows whether the stage keeps colours.
   void combine(ClusterIndex from, ClusterIndex to, bool lazy);
   // Appends from's pixels to to's list, relabels them and grows to's totals and rectangle;
   // returns where they start in to's list. Keeps the views into to's list in step. With take,
@@ -451,25 +464,45 @@ class BuilderImpl {
   // and to, which the callers hold already.
   std::size_t move_pixels(ClusterIndex from, Cluster& f, ClusterIndex to, Cluster& t, bool take,
                           bool lazy);
-  // colors_[k] made k's colour again after k grew (during the merging stage).
+  // colors_[k] made k's colour again after k grew; called by the merges of the merging stage
+  // (and by the public ones between its ticks), never in the pixel pass, which keeps no colours.
   void refresh_color(ClusterIndex k);
 
   // builder_merge.cpp: the merging stage.
+  //
+  // What a visit learnt of the visited cluster's neighbours, from a scan or from the neighbour
+  // cache: their number; the closest (the merge target) and its difference; the whole list,
+  // closest first, for deepen and hollow when they are not the library's own (empty when read
+  // from the cache, which serves only the library's own); the number of the cluster's boundary
+  // pixels, when known.
+  struct Neighbourhood {
+    std::size_t count = 0;
+    ClusterIndex closest = 0;
+    std::int32_t closest_diff = 0;
+    std::span<const NeighbourInfo> list;
+    std::optional<std::uint32_t> boundary;
+  };
   void stage_2();
   void run_groups(std::uint32_t groups);
   void visit_group(std::size_t area);
   void visit_cluster(ClusterIndex k, std::size_t area);
-  // The visit of k from the neighbours the cache holds for it.
-  void visit_from_cache(ClusterIndex k, Color color, const FastPaths::Layers& own);
+  // The neighbourhood of the cluster that the cache holds, which is being visited, whose colour
+  // is color.
+  Neighbourhood cached_neighbourhood(Color color);
+  // The neighbourhood of cluster k by a scan of its pixels (its list in visit_.infos); builds
+  // the cache from it when k is large enough for that to pay.
+  Neighbourhood scan_neighbourhood(ClusterIndex k, std::size_t area, Color color);
   // A visited cluster with no neighbour.
   void finish_island(ClusterIndex k);
-  // deepen's and hollow's answers for k, whose neighbour list is scratch_.infos and whose
-  // boundary pixels its scan counted, if it did.
-  std::pair<bool, bool> ask_layers(ClusterIndex k, std::optional<std::uint32_t> boundary);
-  // Merges the visited cluster k into target and queues target at its new area.
+  // The one place that asks deepen and hollow about a visited cluster k: deepen only with the
+  // limit that lets clusters stay layers, hollow always; the library's own ones from what they
+  // read (the count and the closest difference), any other with the list.
+  std::pair<bool, bool> ask_layers(ClusterIndex k, const Neighbourhood& around);
+  // Merges the visited cluster k into target, refreshes target's colour and queues target at
+  // its new area.
   void merge_visited(ClusterIndex k, ClusterIndex target, bool deepen, bool hollow, bool lazy);
   void merge_into(ClusterIndex from, ClusterIndex to, bool deepen, bool hollow, bool lazy);
-  // Lists the distinct neighbours of cluster k into scratch_.neighbours; returns the number of
+  // Lists the distinct neighbours of cluster k into visit_.neighbours; returns the number of
   // its boundary pixels.
   std::uint32_t collect_neighbours(ClusterIndex k);
   template <bool Resolve>
@@ -484,11 +517,34 @@ class BuilderImpl {
   AreaHistogram histogram_;
   MergeQueue queue_;
   // The colour of every cluster during the merging stage, so that a visit reads its neighbours'
-  // colours instead of dividing their totals again. Invariant: from the end of the pixel pass
-  // on, the entry of every cluster with pixels is its color() (every merge refreshes the
-  // cluster it grows); empty during the pixel pass.
+  // colours instead of dividing their totals again. Invariant: during the merging stage the
+  // entry of every cluster with pixels is its color() (the stage's merges refresh the cluster
+  // they grow, as do the public merges between its ticks); empty during the pixel pass.
   std::vector<Color> colors_;
-  NeighbourScratch scratch_;
+  // One bit a pixel, from the start of the merging stage to its end: set once the pixel and its
+  // four side neighbours are found to belong to one live cluster other than 0, and never
+  // cleared. A live cluster's pixels are exactly those whose labels resolve to it, and merges
+  // move a pixel together with its neighbours, so such a pixel stays inner; a scan skips it,
+  // and the pixels inside a region are not read again and again as it grows by merging. A pixel
+  // on the picture's edge is never inner.
+  IndexBits inner_;
+  // One bit a cluster: listed by the scan under way (a visit's or carry_cache's). Clear
+  // between scans.
+  IndexBits listed_;
+  // A visit's lists, filled by its scan and read until its merge (the Neighbourhood it returns
+  // refers to infos): the visited cluster's distinct neighbours, and the same with their
+  // differences, closest first, the list that deepen and hollow receive. Kept from visit to
+  // visit only to reuse their storage.
+  struct VisitLists {
+    std::vector<ClusterIndex> neighbours;
+    std::vector<NeighbourInfo> infos;
+  } visit_;
+  // carry_cache's lists, within one call: the neighbours that the merge target brings, and the
+  // pixels of the visited cluster beside the target's. Kept only to reuse their storage.
+  struct CarryLists {
+    std::vector<ClusterIndex> added;
+    std::vector<std::uint32_t> beside;
+  } carry_;
   // The neighbours of the cluster most likely to be visited next (see neighbour_cache.hpp).
   NeighbourCache cache_;
   VisitedCluster visited_;

@@ -75,15 +75,19 @@ class ClusterList {
 
   // Every member of the cluster empty or zero. Asked at every merge, mostly of a cluster that is
   // blank, where every member has to be read: the numbers are or-ed together and tested once.
+  // The members are bound by position, so a member added to Cluster, ColorTotals or
+  // BoundingRect and not named here stops the build instead of being left out of the test.
   static bool is_blank(const Cluster& c) noexcept {
+    const auto& [pixels, hollow_pixels, rect, hollow_count, merge_depth, totals, residue_totals,
+                 absorbed_by] = c;
+    const auto& [left, top, right, bottom] = rect;
+    const auto& [r, g, b, a, count] = totals;
+    const auto& [residue_r, residue_g, residue_b, residue_a, residue_count] = residue_totals;
     const auto bits = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-    const std::uint32_t any = bits(c.rect.left) | bits(c.rect.top) | bits(c.rect.right) |
-                              bits(c.rect.bottom) | c.hollow_count | c.merge_depth |
-                              c.totals.r | c.totals.g | c.totals.b | c.totals.a |
-                              c.totals.count | c.residue_totals.r | c.residue_totals.g |
-                              c.residue_totals.b | c.residue_totals.a |
-                              c.residue_totals.count | c.absorbed_by;
-    return any == 0 && c.pixels.empty() && c.hollow_pixels.empty();
+    const std::uint32_t any = bits(left) | bits(top) | bits(right) | bits(bottom) |
+                              hollow_count | merge_depth | r | g | b | a | count | residue_r |
+                              residue_g | residue_b | residue_a | residue_count | absorbed_by;
+    return any == 0 && pixels.empty() && hollow_pixels.empty();
   }
   static const Cluster& blank() noexcept;
 
