@@ -23,9 +23,8 @@ cd "$(dirname "$0")/.."
 cache="$PWD/build/unstable"
 root="$cache/root"
 partial="$cache/root.partial"
-# Where things are inside the root.
+# The checkout's place inside the root; its build/ folder stays from run to run.
 source_dir=/lineweave
-build_dir=/lineweave-build
 
 cannot() {
   if [[ "${LINEWEAVE_REQUIRE_UNSTABLE:-0}" == 1 ]]; then
@@ -62,7 +61,7 @@ in_root() {
     mount --bind "$dir" "$dir" && mount -t proc proc "$dir/proc" &&
       mount -t devpts -o newinstance,ptmxmode=0666 devpts "$dir/dev/pts" &&
       exec chroot "$dir" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
-        HOME='"$build_dir"'/home LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"' sh "$dir" "$@"
+        HOME='"$source_dir"'/build/home LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"' sh "$dir" "$@"
 }
 
 apt_in() {
@@ -110,11 +109,11 @@ if [[ ! -f "$root/.lineweave-root" || "$(cat "$root/.lineweave-root")" != "$want
   echo "unstable: root made in $((SECONDS - start)) s" >&2
 fi
 
-# The checkout's tracked files as they are now (changes not yet committed included); build
-# folders and environments stay outside. Unchanged files keep their times, so the build folders
-# kept in the root rebuild only what changed.
-rm -rf --one-file-system "${root:?}$source_dir"
-mkdir -p "$root$source_dir" "$root$build_dir/home"
+# The checkout's tracked files as they are now (changes not yet committed included), in place
+# of the last run's copy but for its build/ folder. Unchanged files keep their times, so the
+# build folders rebuild only what changed.
+mkdir -p "$root$source_dir/build/home"
+find "$root$source_dir" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf --one-file-system {} +
 git ls-files -z | while IFS= read -r -d '' f; do
   if [[ -e "$f" || -L "$f" ]]; then printf '%s\0' "$f"; fi
 done | tar --null -T - -cf - | tar -xf - -C "$root$source_dir"
@@ -123,19 +122,17 @@ done | tar --null -T - -cf - | tar -xf - -C "$root$source_dir"
 # by apt (PEP 668): the module goes into an environment that also sees Debian's packages (the
 # build backend, pytest and the rest), which leaves the root as it was made.
 in_root "$root" /bin/bash -euo pipefail -c '
-  source_dir="$1" build_dir="$2"
-  venv="$build_dir/venv"
-  cd "$source_dir"
+  cd "$1"
   echo "== Debian unstable: $(g++ --version | head -n 1), $(cmake --version | head -n 1)," \
     "$(python3 -V)"
-  cmake -S . -B "$build_dir/cpp" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLINEWEAVE_WERROR=ON -DLINEWEAVE_PYTHON=OFF >/dev/null
-  cmake --build "$build_dir/cpp"
-  ctest --test-dir "$build_dir/cpp" --output-on-failure -j "$(nproc)"
-  "$venv/bin/python" -c "" 2>/dev/null || python3 -m venv --system-site-packages "$venv"
-  "$venv/bin/python" -m pip install -q --no-build-isolation --no-index \
+  cmake --build build/release
+  ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+  build/venv/bin/python -c "" 2>/dev/null || python3 -m venv --system-site-packages build/venv
+  build/venv/bin/python -m pip install -q --no-build-isolation --no-index \
     --disable-pip-version-check --config-settings=cmake.define.LINEWEAVE_WERROR=ON \
-    --config-settings=build-dir="$build_dir/python" .
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider lineweave/tests/python
-' sh "$source_dir" "$build_dir"
+    --config-settings=build-dir=build/python-test .
+  build/venv/bin/python -m pytest -q -p no:cacheprovider lineweave/tests/python
+' sh "$source_dir"
 echo "unstable: C++ and Python tests passed in the Debian unstable root"
