@@ -5,6 +5,7 @@
 # nothing when all is there.
 #
 #   scripts/deps.sh [GROUP...]
+#   scripts/deps.sh --list [GROUP...]   only prints the groups' Debian packages, one a line
 #
 # main (always): build and run the module: compiler, CMake, Ninja, pkg-config, the codec
 #   libraries, Python's headers and venv; in .venv: scikit-build-core.
@@ -15,6 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+list=0
+if [[ "${1:-}" == "--list" ]]; then
+  list=1
+  shift
+fi
 groups=(main "$@")
 apt_packages=()
 for group in "${groups[@]}"; do
@@ -29,6 +35,12 @@ for group in "${groups[@]}"; do
     *) echo "deps: unknown group '$group' (main, test, bench, fuzz)" >&2; exit 2 ;;
   esac
 done
+
+# For a root of another Debian release (test_unstable.sh), which brings its own Python.
+if ((list)); then
+  printf '%s\n' "${apt_packages[@]}"
+  exit 0
+fi
 
 # The machine's python3 makes the environment; Debian ships its venv support and headers as
 # packages of their own. An interpreter of another origin (pyenv, for one) brings both.

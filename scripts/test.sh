@@ -97,3 +97,7 @@ if ((${#failed[@]})); then
   exit 1
 fi
 ((${#tested[@]})) || { echo "no Python tested" >&2; exit 1; }
+
+# The same build and tests with Debian unstable's compiler, CMake and CPython, in a Debian root
+# of their own (made once, then kept in build/unstable/).
+bash scripts/test_unstable.sh

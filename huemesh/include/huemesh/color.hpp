@@ -1,6 +1,7 @@
 #pragma once
 // RGBA colours of 8-bit channels, their signed arithmetic twin and the HSV conversion.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

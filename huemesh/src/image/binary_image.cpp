@@ -1,5 +1,6 @@
 #include "huemesh/image/binary_image.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>

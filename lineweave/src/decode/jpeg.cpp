@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <csetjmp>
+#include <utility>
 #include <vector>
 
 #include "decode/formats.hpp"

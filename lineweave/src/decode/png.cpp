@@ -7,6 +7,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "decode/formats.hpp"

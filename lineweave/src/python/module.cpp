@@ -3,6 +3,7 @@
 // hands back the text (or writes the file); every failure reaches Python as an exception.
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <variant>
 

@@ -5,6 +5,7 @@ import os
 import pathlib
 import re
 import shutil
+import site
 import subprocess
 import sys
 import sysconfig
@@ -72,16 +73,19 @@ def test_a_fresh_environment_installs_from_a_read_only_copy(tmp_path):
     copy_source_tree(source)
     # The build needs scikit-build-core, which this environment has: the new one sees it through
     # a .pth file (after its own site-packages, so its own lineweave comes first) and builds
-    # without isolation, without looking for anything on the network.
+    # without isolation, without looking for anything on the network. The file names every site
+    # folder this environment reads, the system's too where it sees them (an environment made
+    # with --system-site-packages over Debian's python3 finds scikit-build-core only there).
     environment = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", str(environment)], check=True)
     python = environment / "bin" / "python"
     site_packages = subprocess.run(
         [str(python), "-c", "import sysconfig; print(sysconfig.get_paths()['purelib'])"],
         capture_output=True, text=True, check=True).stdout.strip()
+    site_folders = [sysconfig.get_paths()["purelib"], sysconfig.get_paths()["platlib"]]
+    site_folders += [folder for folder in sys.path if folder in site.getsitepackages()]
     (pathlib.Path(site_packages) / "build_dependencies.pth").write_text(
-        "\n".join(sorted({sysconfig.get_paths()["purelib"], sysconfig.get_paths()["platlib"]}))
-        + "\n")
+        "\n".join(dict.fromkeys(site_folders)) + "\n")
 
     before = tree_state(source)
     prefix = read_only_command(source)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "decode/decode.hpp"
 #include "decode_test_support.hpp"
 
