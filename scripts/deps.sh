@@ -9,7 +9,8 @@
 #
 # main (always): build and run the module: compiler, CMake, Ninja, pkg-config, the codec
 #   libraries, Python's headers and venv; in .venv: scikit-build-core.
-# test: the C++ and Python tests: GoogleTest; in .venv: pytest, hypothesis, Pillow, numpy, mypy.
+# test: the C++ and Python tests: GoogleTest, rsvg-convert (the README's pictures are drawn
+#   again by their test); in .venv: pytest, hypothesis, Pillow, numpy, mypy.
 # bench: the benchmarks and fixture scripts: Google Benchmark, potrace, ImageMagick,
 #   rsvg-convert; in .venv: Pillow, numpy.
 # fuzz: the fuzz targets: clang 14 and its sanitizer and libFuzzer runtime.
@@ -27,7 +28,7 @@ for group in "${groups[@]}"; do
   case "$group" in
     main) apt_packages+=(build-essential cmake ninja-build pkg-config
                          libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev) ;;
-    test) apt_packages+=(libgtest-dev libgmock-dev) ;;
+    test) apt_packages+=(libgtest-dev libgmock-dev librsvg2-bin) ;;
     bench) apt_packages+=(libbenchmark-dev potrace imagemagick librsvg2-bin) ;;
     # Ubuntu 22.04 ships clang 14's sanitizer and libFuzzer runtime in libclang-common-14-dev;
     # later releases and Debian in libclang-rt-14-dev. A|B: the first that apt offers.
