@@ -97,3 +97,6 @@ if ((${#failed[@]})); then
   exit 1
 fi
 ((${#tested[@]})) || { echo "no Python tested" >&2; exit 1; }
+
+# The core built for Windows and its tests run under Wine (scripts/test_windows.sh).
+bash scripts/test_windows.sh
