@@ -27,7 +27,7 @@ if ((${#missing[@]})); then
   sudo=()
   if ((EUID != 0)); then sudo=(sudo -n); fi
   if ! command -v apt-get >/dev/null || { ((EUID != 0)) && ! sudo -n true 2>/dev/null; }; then
-    message="windows: tests not run: ${missing[*]} missing and apt-get cannot install them here"
+    message="windows: tests not run: apt-get cannot install ${missing[*]} here"
     if [[ "${CI:-}" == true ]]; then
       echo "$message" >&2
       exit 1
