@@ -101,3 +101,6 @@ fi
 # The same build and tests with Debian unstable's compiler, CMake and CPython, in a Debian root
 # of their own (made once, then kept in build/unstable/).
 bash scripts/test_unstable.sh
+
+# The core built for Windows and its tests run under Wine (scripts/test_windows.sh).
+bash scripts/test_windows.sh

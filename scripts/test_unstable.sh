@@ -14,7 +14,7 @@
 # list is the same; remove build/unstable for a newer unstable.
 #
 # Making the root needs the superuser, mount namespaces and the mirror; without one of them the
-# script says so in one line and succeeds, unless LINEWEAVE_REQUIRE_UNSTABLE=1 (CI sets it). A
+# script says so in one line and succeeds, unless LINEWEAVE_REQUIRE_PLATFORMS=1 (CI sets it). A
 # failure in the root is a failure. Mounts (/proc for the tests) are made only in a mount
 # namespace of the script's own, so none stays behind when a step fails.
 set -euo pipefail
@@ -27,7 +27,7 @@ partial="$cache/root.partial"
 source_dir=/lineweave
 
 cannot() {
-  if [[ "${LINEWEAVE_REQUIRE_UNSTABLE:-0}" == 1 ]]; then
+  if [[ "${LINEWEAVE_REQUIRE_PLATFORMS:-0}" == 1 ]]; then
     echo "unstable: cannot run: $1" >&2
     exit 1
   fi

@@ -8,7 +8,10 @@
 // pages where the kernel can, and the faults become few. Nothing else changes: the advice may
 // be refused, and then the pages stay small.
 
+// Systems without mmap's header (Windows) leave the pages as they are.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "huemesh/wide_multiply.hpp"
+
 namespace lineweave {
 
 // wyrand: one 64-bit state; each step adds a constant and folds a 128-bit product.
@@ -11,9 +13,8 @@ struct WyRand {
 
   std::uint64_t next() noexcept {
     state += 0x2d358dccaa6c78a5ull;  // unsigned: wraps
-    const unsigned __int128 t =
-        static_cast<unsigned __int128>(state) * (state ^ 0x8bb84b93962eacc9ull);
-    return static_cast<std::uint64_t>(t >> 64) ^ static_cast<std::uint64_t>(t);
+    const huemesh::WideProduct t = huemesh::mul_wide(state, state ^ 0x8bb84b93962eacc9ull);
+    return t.high ^ t.low;
   }
 };
 

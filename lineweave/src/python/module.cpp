@@ -10,6 +10,7 @@
 #include "converter/convert.hpp"
 #include "decode/decode.hpp"
 #include "huemesh/fatal.hpp"
+#include "huemesh/wide_multiply.hpp"
 #include "python/args.hpp"
 #include "python/errors.hpp"
 
@@ -38,15 +39,6 @@ PyObject* svg_text(const std::variant<SvgFile, ConvertFailure>& result) {
   if (std::holds_alternative<ConvertFailure>(result)) raise_exception("Failed to convert the image. ");
   const std::string text = std::get<SvgFile>(result).to_string();
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
-std::string decimal(unsigned __int128 v) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v != 0);
-  return digits;
 }
 
 PyObject* convert_image_to_svg_py(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
@@ -94,11 +86,13 @@ PyObject* convert_pixels_to_svg(PyObject* module, PyObject* const* args, Py_ssiz
     const auto [width, height] = to_size_pair(a[1], kPixelsToSvg.names[1]);
     const ConvertOptions options = to_options(a);
 
-    const unsigned __int128 expected = static_cast<unsigned __int128>(width) * height;
-    if (expected != count) {
+    // Two 64-bit sizes: their product may need 128 bits, and then it is printed in full.
+    const huemesh::WideProduct expected = huemesh::mul_wide(width, height);
+    if (expected.high != 0 || expected.low != count) {
       const std::string message =
-          "Length of rgba_pixels does not match given image size. Expected " + decimal(expected) +
-          " (" + decimal(width) + " * " + decimal(height) + "), got " + decimal(count) + ". ";
+          "Length of rgba_pixels does not match given image size. Expected " +
+          huemesh::to_decimal_string(expected) + " (" + std::to_string(width) + " * " +
+          std::to_string(height) + "), got " + std::to_string(count) + ". ";
       raise_exception(message.c_str());
     }
     huemesh::ColorImage image{std::move(pixels), static_cast<std::size_t>(width),

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "huemesh/wide_multiply.hpp"
+
 namespace huemesh::color_clusters {
 
 class PixelDivider {
@@ -23,7 +25,7 @@ class PixelDivider {
   // p / width, rounded down, as unsigned 32-bit division gives it.
   std::uint32_t quotient(std::uint32_t p) const noexcept {
     if (magic_ == 0) return p;
-    return static_cast<std::uint32_t>((static_cast<unsigned __int128>(magic_) * p) >> 64);
+    return static_cast<std::uint32_t>(mul_high(magic_, p));
   }
   // p mod width.
   std::uint32_t remainder(std::uint32_t p) const noexcept { return p - quotient(p) * width_; }
