@@ -8,7 +8,7 @@
 // What a writer's users expect of the output path still holds: a symbolic link stays and its
 // target is replaced; a new file gets the bits the umask gives; a replaced file keeps its owner,
 // group and permission bits, or is written in place when the replacement could not keep them
-// or the folder takes no new file; a FIFO or a device is written to, never replaced.
+// or the folder refuses new files; a FIFO or a device is written to, never replaced.
 //
 // The output path is walked here name by name, each name looked up once in a folder already
 // held open, instead of being handed to the system by name again after a look: so the place
@@ -123,6 +123,21 @@ std::optional<ConvertFailure> write_in_place(Descriptor& out, std::string_view t
   return std::nullopt;
 }
 
+// 64 random bits, for a name no one can foresee.
+std::uint64_t random_bits() {
+  std::random_device random;
+  return (std::uint64_t{random()} << 32) ^ random();
+}
+
+// True when error, from creating a file in a folder, is the folder's own refusal (its
+// permissions, an immutable folder, a read-only file system), which only writing in place gets
+// round; not the want of room (no inode left, a quota reached: a full disk, where emptying the
+// file first could lose it, and which another user can bring about in a shared folder) or of
+// descriptors.
+bool refuses_new_files(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // A new file in a folder, to be renamed over the output once the document is whole in it;
 // removed when it goes out of scope unless renamed. The folder's descriptor must stay open as
 // long as the file is held.
@@ -130,13 +145,11 @@ class TemporaryFile {
  public:
   // Creates the file exclusively (an entry already there, a symbolic link included, is never
   // opened) under a name no one can foresee, with mode less the umask, as for any new file.
-  // Absent when the folder admits no new file.
+  // Absent, with errno set, when the folder admits no new file.
   static std::optional<TemporaryFile> create(int folder, mode_t mode) {
-    std::random_device random;
     for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
-      const std::uint64_t bits = (std::uint64_t{random()} << 32) ^ random();
       char name[40];
-      std::snprintf(name, sizeof name, ".lineweave-%016" PRIx64 ".tmp", bits);
+      std::snprintf(name, sizeof name, ".lineweave-%016" PRIx64 ".tmp", random_bits());
       const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) return std::optional<TemporaryFile>(std::in_place, folder, fd, name);
       if (errno != EEXIST) return std::nullopt;
@@ -214,14 +227,15 @@ std::optional<ConvertFailure> write_new(int folder, const std::string& name,
 }
 
 // Replaces the regular file out, open for writing from the entry name in folder, by text.
-// Written in place instead, as the only way left, when the folder takes no new file, the
+// Written in place instead, as the only way left, when the folder refuses new files, the
 // replacement could not keep the file's owner and group, or the rename is refused (a file
-// mounted on its own). Returns the failure "Cannot create output file." when the file cannot be
-// emptied for that. Fatal: "failed to write file." when a write, the flush or the close is
-// refused.
+// mounted on its own). Returns the failure "Cannot create output file." when no new file can
+// be made for another reason (a full disk leaves the file as it was) or the file cannot be
+// emptied. Fatal: "failed to write file." when a write, the flush or the close is refused.
 std::optional<ConvertFailure> replace(int folder, const std::string& name, Descriptor& out,
                                       const struct stat& file, std::string_view text) {
   std::optional<TemporaryFile> temporary = TemporaryFile::create(folder, 0600);
+  if (!temporary && !refuses_new_files(errno)) return ConvertFailure{kCannotCreate};
   if (!temporary || !take_over_owner_and_mode(temporary->fd(), file)) {
     temporary.reset();
     return write_in_place(out, text);

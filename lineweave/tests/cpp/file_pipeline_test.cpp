@@ -334,6 +334,44 @@ TEST_F(FilePipeline, AFullDiskLeavesTheOutputFileAsItWas) {
   EXPECT_EQ(seen, "fatal: failed to write file. | earlier | filler out.svg");
 }
 
+// A disk full in another way: no file can be added (no inode left, or a quota reached), which
+// another user can bring about in a shared folder. The folder does let new files in, so the
+// file is not written in place: with room for the document or without (where writing in place
+// would leave part of it), the earlier file stays. Needs the right to mount, as above.
+TEST_F(FilePipeline, ADiskThatTakesNoMoreFilesLeavesTheOutputFileAsItWas) {
+  const std::string input = std::string(LINEWEAVE_TESTDATA_DIR) + "/icon_weather_32.png";
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room for the document" : "no room for it");
+    const std::string seen = in_child([&]() -> std::string {
+      if (!own_mounts() ||
+          ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") != 0) {
+        return "cannot mount";
+      }
+      write_text(disk / "out.svg", "earlier");
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (!room && filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+      for (int n = 0;; ++n) {
+        const int fd = ::open((disk / ("empty" + std::to_string(n))).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        ::close(fd);
+      }
+      std::string found = outcome_of(input, disk / "out.svg");
+      found += " | " + read_text(disk / "out.svg") + " |";
+      for (const std::string& name : names_in(disk)) {
+        if (!name.starts_with("empty")) found += " " + name;
+      }
+      return found;
+    });
+    if (seen == "cannot mount") GTEST_SKIP() << "no right to mount here";
+    EXPECT_EQ(seen, "failure: Cannot create output file. | earlier | filler out.svg");
+  }
+}
+
 TEST_F(FilePipeline, ANewFileGetsTheBitsTheUmaskLeaves) {
   struct Case {
     mode_t umask;
