@@ -31,13 +31,15 @@ std::variant<SvgFile, ConvertFailure> convert(huemesh::ColorImage image,
 // so that a call that fails (a failed conversion, a fatal error while the text is made, a
 // refused write) leaves an existing file untouched and no new file behind. A replaced file keeps
 // its owner, group and permission bits. Written in place as before: a FIFO or a device, a
-// regular file whose folder takes no new file, whose owner and group the replacement could not
-// keep or that is mounted on its own, and a file reached through /proc (/dev/stdout); only
-// there a refused write leaves part of the document. Symbolic links are followed as the
-// system's protected_symlinks rule allows, whatever the machine's setting: in a sticky folder
-// anyone may write in, only links of the caller or of the folder's owner. Returns the failure,
-// if any: "No image file found at specified input path", "Cannot create output file." (a link
-// that rule refuses included), or the failure of convert.
+// regular file whose folder refuses new files (not for want of room: a disk that takes no more
+// files fails as a full one), whose owner and group the replacement could not keep or that is
+// mounted on its own, and a file reached through /proc (/dev/stdout); only there a refused
+// write leaves part of the document. Symbolic links are followed, and files
+// and FIFOs written to, as the system's protected_symlinks, protected_regular and
+// protected_fifos rules allow, whatever the machine's setting: in a sticky folder anyone may
+// write in, only those of the caller or of the folder's owner. Returns the failure, if any: "No
+// image file found at specified input path", "Cannot create output file." (an entry those rules
+// refuse included), or the failure of convert.
 // Fatal: "failed to write file." when a write into the output file, its flush or its close is
 // refused.
 std::optional<ConvertFailure> convert_image_to_svg(const std::string& input_path,

@@ -8,12 +8,12 @@
 // What a writer's users expect of the output path still holds: a symbolic link stays and its
 // target is replaced; a new file gets the bits the umask gives; a replaced file keeps its owner,
 // group and permission bits, or is written in place when the replacement could not keep them
-// or the folder takes no new file; a FIFO or a device is written to, never replaced.
+// or the folder refuses new files; a FIFO or a device is written to, never replaced.
 //
 // The output path is walked here name by name, each name looked up once in a folder already
 // held open, instead of being handed to the system by name again after a look: so the place
 // that was checked is the place the document goes, and the links on the way are followed by
-// this code, under the rule of may_follow. A name that changes between two steps is looked at
+// this code, under the rule of may_use. A name that changes between two steps is looked at
 // again or replaced, never followed unseen.
 
 #include <fcntl.h>
@@ -58,8 +58,8 @@ constexpr int kTemporaryNameTries = 16;
 // set-user-ID, set-group-ID and sticky bits are not carried onto new content.
 constexpr mode_t kPermissionBits = 0777;
 
-// A folder anyone may write in but only an entry's owner may remove from (/tmp), where links
-// of other users are not followed (see may_follow).
+// A folder anyone may write in but only an entry's owner may remove from (/tmp), where entries
+// of other users are not used (see may_use).
 constexpr mode_t kSharedFolderBits = S_ISVTX | S_IWOTH;
 
 // An open file descriptor, closed when it goes out of scope unless closed before.
@@ -123,6 +123,21 @@ std::optional<ConvertFailure> write_in_place(Descriptor& out, std::string_view t
   return std::nullopt;
 }
 
+// 64 random bits, for a name no one can foresee.
+std::uint64_t random_bits() {
+  std::random_device random;
+  return (std::uint64_t{random()} << 32) ^ random();
+}
+
+// True when error, from creating a file in a folder, is the folder's own refusal (its
+// permissions, an immutable folder, a read-only file system), which only writing in place gets
+// round; not the want of room (no inode left, a quota reached: a full disk, where emptying the
+// file first could lose it, and which another user can bring about in a shared folder) or of
+// descriptors.
+bool refuses_new_files(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // A new file in a folder, to be renamed over the output once the document is whole in it;
 // removed when it goes out of scope unless renamed. The folder's descriptor must stay open as
 // long as the file is held.
@@ -130,13 +145,11 @@ class TemporaryFile {
  public:
   // Creates the file exclusively (an entry already there, a symbolic link included, is never
   // opened) under a name no one can foresee, with mode less the umask, as for any new file.
-  // Absent when the folder admits no new file.
+  // Absent, with errno set, when the folder admits no new file.
   static std::optional<TemporaryFile> create(int folder, mode_t mode) {
-    std::random_device random;
     for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
-      const std::uint64_t bits = (std::uint64_t{random()} << 32) ^ random();
       char name[40];
-      std::snprintf(name, sizeof name, ".lineweave-%016" PRIx64 ".tmp", bits);
+      std::snprintf(name, sizeof name, ".lineweave-%016" PRIx64 ".tmp", random_bits());
       const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) return std::optional<TemporaryFile>(std::in_place, folder, fd, name);
       if (errno != EEXIST) return std::nullopt;
@@ -214,14 +227,15 @@ std::optional<ConvertFailure> write_new(int folder, const std::string& name,
 }
 
 // Replaces the regular file out, open for writing from the entry name in folder, by text.
-// Written in place instead, as the only way left, when the folder takes no new file, the
+// Written in place instead, as the only way left, when the folder refuses new files, the
 // replacement could not keep the file's owner and group, or the rename is refused (a file
-// mounted on its own). Returns the failure "Cannot create output file." when the file cannot be
-// emptied for that. Fatal: "failed to write file." when a write, the flush or the close is
-// refused.
+// mounted on its own). Returns the failure "Cannot create output file." when no new file can
+// be made for another reason (a full disk leaves the file as it was) or the file cannot be
+// emptied. Fatal: "failed to write file." when a write, the flush or the close is refused.
 std::optional<ConvertFailure> replace(int folder, const std::string& name, Descriptor& out,
                                       const struct stat& file, std::string_view text) {
   std::optional<TemporaryFile> temporary = TemporaryFile::create(folder, 0600);
+  if (!temporary && !refuses_new_files(errno)) return ConvertFailure{kCannotCreate};
   if (!temporary || !take_over_owner_and_mode(temporary->fd(), file)) {
     temporary.reset();
     return write_in_place(out, text);
@@ -235,12 +249,12 @@ std::optional<ConvertFailure> replace(int folder, const std::string& name, Descr
   return std::nullopt;
 }
 
-// Writes text to the existing file out, opened from the entry name in folder: a regular file is
-// replaced, anything else (a FIFO, a device) written to. Returns and fatal: as replace.
+// Writes text to the existing file out, opened from the entry name in folder, whose status is
+// file: a regular file is replaced, anything else (a FIFO, a device) written to. Returns and
+// fatal: as replace.
 std::optional<ConvertFailure> write_existing(int folder, const std::string& name,
-                                             Descriptor& out, std::string_view text) {
-  struct stat file {};
-  if (::fstat(out.get(), &file) != 0) return write_in_place(out, text);
+                                             Descriptor& out, const struct stat& file,
+                                             std::string_view text) {
   if (S_ISREG(file.st_mode)) return replace(folder, name, out, file, text);
   write_into(out, text);
   return std::nullopt;
@@ -258,17 +272,21 @@ std::optional<ConvertFailure> write_through_proc(Descriptor& out, std::string_vi
   return write_in_place(out, text);
 }
 
-// The system's fs.protected_symlinks rule, applied here whatever the machine's setting (it is
-// the default of the major distributions, but not everywhere): in a sticky folder that anyone
-// may write in, a link is followed only when it belongs to the caller or to the folder's owner.
-// Otherwise another user could plant a link at a missing output path in a shared folder (/tmp)
-// and have the document replace a file of the caller's.
-bool may_follow(int folder, const struct stat& link) {
-  if (link.st_uid == ::geteuid()) return true;
+// The system's rules for shared folders (fs.protected_symlinks, and fs.protected_fifos and
+// fs.protected_regular for an open that may create the file, as the earlier writer's did),
+// applied here whatever the machine's setting (the default of many distributions, but not of
+// all): in a sticky folder that anyone may write in, a link is followed, and an entry written
+// to, only when it belongs to the caller or to the folder's owner. Otherwise another user could
+// plant a link at a missing output path in a shared folder (/tmp) and have the document replace
+// a file of the caller's, or plant a FIFO or a file there and read the document. No other user
+// can put anything else in place of an entry that passes: the sticky bit lets only its owner and
+// the folder's remove it.
+bool may_use(int folder, const struct stat& entry) {
+  if (entry.st_uid == ::geteuid()) return true;
   struct stat status {};
   if (::fstat(folder, &status) != 0) return false;
   return (status.st_mode & kSharedFolderBits) != kSharedFolderBits ||
-         status.st_uid == link.st_uid;
+         status.st_uid == entry.st_uid;
 }
 
 // True when folder is on /proc, whose links (/proc/self/fd/1, where /dev/stdout leads) are the
@@ -309,9 +327,10 @@ Descriptor start_of(std::string_view path) {
 
 // Writes the document to output_path (see convert_image_to_svg), walking the path as the
 // system would: each name is opened in the folder before it, a folder on the way with
-// O_NOFOLLOW, the last name for writing with O_NOFOLLOW and never O_CREAT (a missing file is a
-// new file, written through a temporary file); a link met on the way is looked at as itself,
-// checked with may_follow, and its text walked on from its own folder.
+// O_NOFOLLOW; the last name is looked at as itself, checked with may_use, and only then opened
+// for writing, with O_NOFOLLOW and never O_CREAT (a missing file is a new file, written through
+// a temporary file); a link met on the way is looked at as itself, checked with may_use, and its
+// text walked on from its own folder.
 std::optional<ConvertFailure> write_document(const std::string& output_path,
                                              std::string_view text) {
   if (output_path.empty() || output_path.size() > kMaxPathLength) {
@@ -327,9 +346,9 @@ std::optional<ConvertFailure> write_document(const std::string& output_path,
     const std::size_t end = std::min(rest.find('/', begin), rest.size());
     const std::string name = rest.substr(begin, end - begin);
     rest.erase(0, end);
-    const bool last = rest.empty();
 
-    if (!last) {
+    std::optional<Entry> entry;
+    if (!rest.empty()) {
       Descriptor next{
           ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
       if (next.get() >= 0) {
@@ -337,35 +356,45 @@ std::optional<ConvertFailure> write_document(const std::string& output_path,
         continue;
       }
       if (errno != ENOTDIR) return ConvertFailure{kCannotCreate};
-    } else {
-      Descriptor out{::openat(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
-      if (out.get() >= 0) return write_existing(folder.get(), name, out, text);
-      if (errno == ENOENT) return write_new(folder.get(), name, text);
-      if (errno != ELOOP) return ConvertFailure{kCannotCreate};
-    }
-
-    // The name is a link, or was one when it was opened. A name that keeps changing counts as
-    // links, so that the walk ends.
-    if (++links > kMaxLinks) return ConvertFailure{kCannotCreate};
-    std::optional<Entry> entry = look_at(folder.get(), name);
-    if (!entry) {
-      // The link is gone: the last name is then a new file, a folder on the way is missing.
-      if (last && errno == ENOENT) return write_new(folder.get(), name, text);
-      return ConvertFailure{kCannotCreate};
-    }
-    if (!S_ISLNK(entry->status.st_mode)) {
-      if (last) {
-        rest = name;  // it changed since it was opened: opened again
+      // A link, or a file; gone since, the folder on the way is missing.
+      entry = look_at(folder.get(), name);
+      if (!entry) return ConvertFailure{kCannotCreate};
+      if (S_ISDIR(entry->status.st_mode)) {  // it became one since it was opened
+        folder = std::move(entry->fd);
         continue;
       }
-      if (!S_ISDIR(entry->status.st_mode)) return ConvertFailure{kCannotCreate};
-      folder = std::move(entry->fd);
-      continue;
+    } else {
+      entry = look_at(folder.get(), name);
+      if (!entry) {
+        if (errno == ENOENT) return write_new(folder.get(), name, text);
+        return ConvertFailure{kCannotCreate};
+      }
+      if (!S_ISLNK(entry->status.st_mode)) {
+        // Checked before the open, which would wait for a reader on a FIFO.
+        if (!may_use(folder.get(), entry->status)) return ConvertFailure{kCannotCreate};
+        Descriptor out{::openat(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+        if (out.get() < 0 && errno != ENOENT && errno != ELOOP) {
+          return ConvertFailure{kCannotCreate};
+        }
+        struct stat opened {};
+        if (out.get() >= 0 && ::fstat(out.get(), &opened) == 0 &&
+            opened.st_dev == entry->status.st_dev && opened.st_ino == entry->status.st_ino) {
+          return write_existing(folder.get(), name, out, opened, text);
+        }
+        // It changed between the look and the open: looked at again. A name that keeps changing
+        // counts as links, so that the walk ends.
+        if (++links > kMaxLinks) return ConvertFailure{kCannotCreate};
+        rest = name;
+        continue;
+      }
     }
-    if (!may_follow(folder.get(), entry->status)) return ConvertFailure{kCannotCreate};
+
+    if (!S_ISLNK(entry->status.st_mode)) return ConvertFailure{kCannotCreate};
+    if (++links > kMaxLinks) return ConvertFailure{kCannotCreate};
+    if (!may_use(folder.get(), entry->status)) return ConvertFailure{kCannotCreate};
     if (on_proc(folder.get())) {
       // Followed by the system, as only it can; what it leads to is still written as above.
-      if (!last) {
+      if (!rest.empty()) {
         folder = Descriptor{
             ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
         if (folder.get() < 0) return ConvertFailure{kCannotCreate};

@@ -335,6 +335,44 @@ TEST_F(FilePipeline, AFullDiskLeavesTheOutputFileAsItWas) {
   EXPECT_EQ(seen, "fatal: failed to write file. | earlier | filler out.svg");
 }
 
+// A disk full in another way: no file can be added (no inode left, or a quota reached), which
+// another user can bring about in a shared folder. The folder does let new files in, so the
+// file is not written in place: with room for the document or without (where writing in place
+// would leave part of it), the earlier file stays. Needs the right to mount, as above.
+TEST_F(FilePipeline, ADiskThatTakesNoMoreFilesLeavesTheOutputFileAsItWas) {
+  const std::string input = std::string(LINEWEAVE_TESTDATA_DIR) + "/icon_weather_32.png";
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room for the document" : "no room for it");
+    const std::string seen = in_child([&]() -> std::string {
+      if (!own_mounts() ||
+          ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") != 0) {
+        return "cannot mount";
+      }
+      write_text(disk / "out.svg", "earlier");
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (!room && filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+      for (int n = 0;; ++n) {
+        const int fd = ::open((disk / ("empty" + std::to_string(n))).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        ::close(fd);
+      }
+      std::string found = outcome_of(input, disk / "out.svg");
+      found += " | " + read_text(disk / "out.svg") + " |";
+      for (const std::string& name : names_in(disk)) {
+        if (!name.starts_with("empty")) found += " " + name;
+      }
+      return found;
+    });
+    if (seen == "cannot mount") GTEST_SKIP() << "no right to mount here";
+    EXPECT_EQ(seen, "failure: Cannot create output file. | earlier | filler out.svg");
+  }
+}
+
 TEST_F(FilePipeline, ANewFileGetsTheBitsTheUmaskLeaves) {
   struct Case {
     mode_t umask;
@@ -658,6 +696,101 @@ TEST_F(FilePipeline, LinksInASharedFolderAreFollowedOnlyWhenTheCallerOrTheFolder
     EXPECT_EQ(names_in(shared), before);
     fs::remove_all(shared);
   }
+}
+
+// The rules the system applies with fs.protected_regular and fs.protected_fifos to a plain open
+// that may create the file, applied whatever the machine's setting: in a sticky folder anyone
+// may write in, a FIFO or a file that another user planted at the output path takes no document
+// (that user would read it, or hold the call on a FIFO with no reader), and the file stays.
+TEST_F(FilePipeline, FilesAndFifosInASharedFolderAreWrittenOnlyWhenTheCallerOrFolderOwnerOwnsThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give files to other users";
+  const uid_t caller = 0;
+  const uid_t stranger = kNobody;
+  struct Case {
+    const char* name;
+    bool fifo;
+    mode_t folder_mode;
+    uid_t owner;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"the caller's file", false, 01777, caller, true},
+      {"the folder owner's file", false, 01777, kFolderOwner, true},
+      {"another user's file", false, 01777, stranger, false},
+      {"another user's file in a folder that is not sticky", false, 0777, stranger, true},
+      {"another user's file in a sticky folder others may not write in", false, 01775, stranger,
+       true},
+      {"the caller's FIFO", true, 01777, caller, true},
+      {"the folder owner's FIFO", true, 01777, kFolderOwner, true},
+      {"another user's FIFO", true, 01777, stranger, false},
+      {"another user's FIFO in a folder that is not sticky", true, 0777, stranger, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path shared = dir_ / "shared";
+    const fs::path out = shared / "out.svg";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0666), 0);
+    } else {
+      write_text(out, "earlier");
+    }
+    ASSERT_EQ(::chown(out.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+    const ino_t earlier = status_of(out).st_ino;
+    const std::set<std::string> before = names_in(shared);
+    // A reader is there first, so that a writer's open never waits.
+    const int reader = c.fifo ? ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+
+    EXPECT_EQ(outcome_of(input_, out), c.written ? "ok" : "failure: Cannot create output file.");
+    if (c.fifo) {
+      std::string received;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+      ::close(reader);
+      EXPECT_EQ(received, c.written ? document_ : "");
+      EXPECT_TRUE(S_ISFIFO(status_of(out).st_mode));
+    } else {
+      EXPECT_EQ(read_text(out), c.written ? document_ : "earlier");
+    }
+    if (!c.written) {
+      EXPECT_EQ(status_of(out).st_ino, earlier);
+      EXPECT_EQ(status_of(out).st_uid, c.owner);
+    }
+    EXPECT_EQ(names_in(shared), before);
+    fs::remove_all(shared);
+  }
+}
+
+// The entry that was checked is the one written: one put in its place between the look and the
+// open (here by the folder's owner, whom the sticky bit lets) is looked at again, and another
+// user's file there is refused as any other.
+TEST_F(FilePipeline, AnEntryReplacedAfterTheLookIsCheckedAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give files to other users";
+  const fs::path shared = dir_ / "shared";
+  const fs::path out = shared / "out.svg";
+  const fs::path planted = shared / "planted.svg";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  write_text(out, "earlier");
+  write_text(planted, "another user's");
+  ASSERT_EQ(::chown(planted.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+  const ino_t theirs = status_of(planted).st_ino;
+  std::function<void(const char*, int)> swap = [&](const char* name, int flags) {
+    if (name == std::string("out.svg") && (flags & O_ACCMODE) == O_WRONLY) {
+      fs::rename(planted, out);
+    }
+  };
+  before_openat = &swap;
+  const std::string outcome = outcome_of(input_, out);
+  before_openat = nullptr;
+  EXPECT_EQ(outcome, "failure: Cannot create output file.");
+  EXPECT_EQ(read_text(out), "another user's");
+  EXPECT_EQ(status_of(out).st_ino, theirs);
+  EXPECT_EQ(names_in(shared), std::set<std::string>{"out.svg"});
 }
 
 // A link that appears at the output path after it was looked at is where the document goes:

@@ -60,12 +60,14 @@ def convert_image_to_svg_py(
         a new file beside it that then replaces it, so a failed call (a full disk included)
         leaves an existing file untouched and no new file behind. Written in place instead
         (emptied, then written), where a failed write can leave part of the document: a file
-        in a folder that takes no new file, another user's file that the process may write, a
-        file mounted on a path of its own, a file reached through /proc (/dev/stdout). A FIFO
+        in a folder that refuses new files (its permissions, a read-only file system), another
+        user's file that the process may write, a file mounted on a path of its own, a file
+        reached through /proc (/dev/stdout). A FIFO
         or a device is written to; a directory is refused. A symbolic link stays and its
         target is replaced; in a sticky folder that anyone may write in (/tmp), only the
-        caller's links and the folder owner's are followed, as the system's
-        protected_symlinks rule says, whatever the machine's setting.
+        caller's links, files and FIFOs and the folder owner's are followed or written to, as
+        the system's protected_symlinks, protected_regular and protected_fifos rules say,
+        whatever the machine's setting.
 
     Every failure (no such file, an unknown extension, a picture that does not decode, an
     output file that cannot be created or written) raises FatalInternalError, not Exception.
