@@ -116,6 +116,12 @@ std::optional<Geometry> geometry(const Header& header) {
   return g;
 }
 
+// Bytes of one uncompressed row: `bits` a pixel, padded to a multiple of 4. Within the pixel limit
+// nothing here overflows.
+std::uint64_t row_stride(std::uint64_t width, std::uint64_t bits) {
+  return (width * bits + 31) / 32 * 4;
+}
+
 // An uncompressed picture's rows: `stride` bytes each (padded to 4) from the data offset, all of
 // them there. Absent when the data offset lies before `data_start` (inside the headers) or the
 // file ends before the last row's padding does: a picture that its data cannot hold is refused
@@ -187,7 +193,7 @@ std::optional<PaletteBitmap> read_palette_bitmap(const Header& header, Bytes byt
   bitmap.geometry = *g;
   bitmap.bits = header.bits;
   bitmap.palette = *palette;
-  bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
+  bitmap.stride = row_stride(g->width, header.bits);
   const std::optional<Bytes> rows =
       uncompressed_rows(header, *g, kFileHeader + header.size, bitmap.stride, bytes);
   if (!rows) return std::nullopt;
@@ -425,7 +431,7 @@ std::optional<TrueColourBitmap> read_true_colour_bitmap(const Header& header, By
       bitmap.channels[i] = *c;
     }
   }
-  bitmap.stride = (g->width * header.bits + 31) / 32 * 4;
+  bitmap.stride = row_stride(g->width, header.bits);
   const std::optional<Bytes> rows = uncompressed_rows(header, *g, data_start, bitmap.stride, bytes);
   if (!rows) return std::nullopt;
   bitmap.rows = *rows;
@@ -546,7 +552,7 @@ std::uint64_t bmp_usable_bytes(const OpenFile& file) {
     return 0;  // no decoder takes a header of another size
   }
   if (!within_pixel_limit(width, rows)) return 0;
-  const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+  const std::uint64_t stride = row_stride(width, bits);
   const std::uint64_t data_start = std::max<std::uint64_t>(*data_offset, table_end);
   return std::min(size, data_start + stride * rows + kSlackBytes);
 }
