@@ -52,13 +52,14 @@ void register_all() {
     const char* name;
     ColorMode colormode;
     HierarchyMode hierarchy;
-    const char* pictures[2];
+    std::vector<const char*> pictures;
   };
+  // Colour: a noisy photo, a smooth one (enlarged) and clip art.
   const Mode modes[] = {
       {"stacked", ColorMode::Color, HierarchyMode::Stacked,
-       {"photo_coffee.png", "clipart_policeman.png"}},
+       {"photo_coffee.png", "large_chelsea_4x.png", "clipart_policeman.png"}},
       {"cutout", ColorMode::Color, HierarchyMode::Cutout,
-       {"photo_coffee.png", "clipart_policeman.png"}},
+       {"photo_coffee.png", "large_chelsea_4x.png", "clipart_policeman.png"}},
       {"binary", ColorMode::Binary, HierarchyMode::Stacked,
        {"scan_page.png", "silhouette_horse.png"}},
   };
