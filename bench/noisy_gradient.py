@@ -20,7 +20,7 @@ fastest time and the smallest peak are shown.
 usage: noisy_gradient.py [--size 6000x4000] [--sigmas 8,32,128] [--full-sigmas 32]
                          [--repeat 3] [--testdata DIR]
 Needs Pillow, numpy and the lineweave module (pip install .); the full-size picture takes
-about 3.5 GB of memory in colour mode.
+about 3.3 GB of memory in colour mode.
 """
 
 import argparse
@@ -96,7 +96,7 @@ def main():
     full_sigmas = {float(s) for s in args.full_sigmas.split(",") if s}
     sigmas = sorted({float(s) for s in args.sigmas.split(",") if s} | full_sigmas)
 
-    print("| picture | size | MP | s | s/MP | peak RSS MB | growth B/px | SVG characters |")
+    print("| picture | size | MP | s | s/MP | peak RSS MiB | growth B/px | SVG characters |")
     print("|---|---|---:|---:|---:|---:|---:|---:|")
 
     def row(label, png, folder):
@@ -106,7 +106,7 @@ def main():
         seconds, peak, growth, characters = measure(png, folder, args.repeat)
         print(f"| {label} | {w}x{h} | {pixels / 1e6:.2f} | {seconds:.3f} | "
               f"{seconds / (pixels / 1e6):.3f} | {peak / 2**20:.0f} | {growth / pixels:.1f} | "
-              f"{characters} |", flush=True)
+              f"{characters:,} |", flush=True)
 
     with tempfile.TemporaryDirectory() as name:
         folder = pathlib.Path(name)
