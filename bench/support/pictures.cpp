@@ -3,7 +3,6 @@
 #include <malloc.h>
 #include <png.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
