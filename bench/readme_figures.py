@@ -5,8 +5,10 @@
 1. Speckles in colour mode: paths of examples/sample.png in path mode "none" by filter_speckle.
 2. Smooth gradients (grey ramp and red to blue made with numpy; with ImageMagick's `convert`
    installed also its gradients) at several sizes and colour precisions; what reducing the
-   colours first (Pillow's quantize, ImageOps.posterize) gives; an enlarged photo at colour
-   precision 6 and 8 and at a quarter of its size.
+   colours first (Pillow's quantize, ImageOps.posterize) gives, and in each path mode how many
+   pixels of the rendering are off the reduced picture by more than 24 levels in some channel
+   (where the curves of neighbouring bands part); an enlarged photo at colour precision 6 and 8
+   and at a quarter of its size.
 3. Cut-out mode's hairline gaps: the share of rendered pixels that are not fully opaque on the
    opaque test pictures, stacked and cut-out, in each path mode; the weather icon's layers and
    the yellow pixels of its sun.
@@ -117,6 +119,16 @@ def gradients(testdata):
             svg = lineweave.convert_raw_image_to_svg(png_bytes(flat))
             print(f"  {name} 480x320, {label} first: {paths(svg)} paths, mean error "
                   f"{mean_error(svg, image):.1f}, {len(svg)} characters")
+        # Where the curves of neighbouring bands part, the layer below shows through.
+        flat = np.asarray(reduced["quantize(16)"]).astype(int)
+        cells = []
+        for mode in ("spline", "polygon", "none"):
+            svg = lineweave.convert_raw_image_to_svg(png_bytes(reduced["quantize(16)"]),
+                                                     mode=mode)
+            off = np.abs(render(svg, "white")[..., :3] - flat).max(axis=2) > 24
+            cells.append(f"{mode} {int(off.sum())} ({len(svg)} characters)")
+        print(f"    quantize(16), pixels off the reduced picture by more than 24 levels: "
+              + ", ".join(cells))
 
     photo = Image.open(testdata / "large_chelsea_4x.png").convert("RGB")
     quarter = photo.resize((photo.width // 4, photo.height // 4), Image.BOX)

@@ -9,6 +9,8 @@
 #                                                     into .venv first)
 #   scripts/bench.sh readme_figures [ARGS...]         bench/readme_figures.py, the figures of the
 #                                                     README's pictures section (the same way)
+#   scripts/bench.sh noisy_gradient [ARGS...]         bench/noisy_gradient.py, colour mode on a
+#                                                     gradient with strong noise (the same way)
 #   scripts/bench.sh svg_mask_check [ARGS...]         bench/svg_mask_check.py with trace_svg
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +25,7 @@ cmake --build "$build"
 name="$1"
 shift
 case "$name" in
-  potrace_compare | readme_figures)
+  potrace_compare | readme_figures | noisy_gradient)
     .venv/bin/python -m pip install -q --no-build-isolation --disable-pip-version-check \
       --config-settings=build-dir=build/python .
     exec .venv/bin/python "bench/$name.py" "$@" ;;

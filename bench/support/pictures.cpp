@@ -1,18 +1,22 @@
 #include "support/pictures.hpp"
 
 #include <malloc.h>
+#include <png.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "decode/decode.hpp"
 
@@ -24,6 +28,48 @@ namespace {
 std::size_t mirror(std::size_t i, std::size_t n) {
   const std::size_t m = i % (2 * n);
   return m < n ? m : 2 * n - 1 - m;
+}
+
+// The scratch folder, made on first use and removed with what it holds when the process ends.
+const std::filesystem::path& scratch_folder() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::string name = (std::filesystem::temp_directory_path() / "lineweave-bench-XXXXXX");
+      if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + name);
+      path = name;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+void write_png(const huemesh::ColorImage& picture, const std::string& path) {
+  bool opaque = true;
+  for (std::size_t i = 3; i < picture.pixels.size() && opaque; i += 4) {
+    opaque = picture.pixels[i] == 255;
+  }
+  std::vector<std::uint8_t> rgb;
+  if (opaque) {
+    rgb.reserve(picture.pixels.size() / 4 * 3);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+      rgb.insert(rgb.end(), picture.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                 picture.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  const void* pixels = opaque ? static_cast<const void*>(rgb.data()) : picture.pixels.data();
+  if (png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) == 0) {
+    throw std::runtime_error("cannot write " + path + ": " + image.message);
+  }
 }
 
 }  // namespace
@@ -86,6 +132,21 @@ const huemesh::ColorImage& cached_picture_at_megapixels(const std::string& name,
   }
   return it->second;
 }
+
+const std::string& cached_png_at_megapixels(const std::string& name, double megapixels) {
+  static std::map<std::pair<std::string, double>, std::string> cache;
+  const auto key = std::make_pair(name, megapixels);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    const std::string path = scratch_path(name.substr(0, name.find('.')) + "-" +
+                                          std::to_string(megapixels) + ".png");
+    write_png(cached_picture_at_megapixels(name, megapixels), path);
+    it = cache.emplace(key, path).first;
+  }
+  return it->second;
+}
+
+std::string scratch_path(const std::string& file_name) { return scratch_folder() / file_name; }
 
 std::size_t peak_rss_bytes() {
   std::ifstream status("/proc/self/status");

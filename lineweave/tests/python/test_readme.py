@@ -1,5 +1,6 @@
 """The README's Python examples run as written: each block in a fresh interpreter, in a folder
-of its own that holds the checkout's examples/ and testdata/ (the paths the README uses)."""
+of its own that holds the checkout's examples/ and testdata/ (the paths the README uses) and an
+empty out/, the only place an example may write to."""
 import os
 import pathlib
 import re
@@ -107,12 +108,15 @@ def test_dark_border_share_tells_a_picture_on_black(tmp_path):
 def test_readme_example_runs(code, tmp_path):
     os.symlink(ROOT / "examples", tmp_path / "examples")
     os.symlink(ROOT / "testdata", tmp_path / "testdata")
+    (tmp_path / "out").mkdir()
     result = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
                             text=True, timeout=600)
     assert result.returncode == 0, result.stdout + result.stderr
+    # Run in a checkout, anything written beside out/ would be left in its root.
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["examples", "out", "testdata"]
     if 'colormode="binary"' in code:
         # A black-and-white example draws dark shapes on a light ground.
-        documents = [p for p in tmp_path.glob("*.svg") if 'fill="#000000"' in p.read_text()
+        documents = [p for p in (tmp_path / "out").glob("*.svg") if 'fill="#000000"' in p.read_text()
                      and 'fill="#' not in p.read_text().replace('fill="#000000"', "")]
         assert documents
         for document in documents:
