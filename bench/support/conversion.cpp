@@ -22,21 +22,44 @@ void report(benchmark::State& state, double pixels, std::size_t peak_bytes, std:
   state.counters["rss_B_per_px"] = static_cast<double>(peak_rss) / pixels;
 }
 
+// The peaks of heap and resident memory over the timed calls, each call's counted from the
+// level before it.
+class Peaks {
+ public:
+  // Call with the timing paused, just before the call to measure.
+  void start(std::size_t heap_before) {
+    heap_before_ = heap_before;
+    reset_heap_peak();
+    reset_peak_rss();
+    rss_before_ = peak_rss_bytes();
+  }
+  // Call with the timing paused, just after it.
+  void stop() {
+    heap_ = std::max(heap_, heap_peak_bytes() - heap_before_);
+    const std::size_t rss_after = peak_rss_bytes();
+    rss_ = std::max(rss_, rss_after > rss_before_ ? rss_after - rss_before_ : 0);
+  }
+  std::size_t heap() const { return heap_; }
+  std::size_t rss() const { return rss_; }
+
+ private:
+  std::size_t heap_before_ = 0;
+  std::size_t rss_before_ = 0;
+  std::size_t heap_ = 0;
+  std::size_t rss_ = 0;
+};
+
 }  // namespace
 
 void measure_conversions(benchmark::State& state, const huemesh::ColorImage& source,
                          const lineweave::ConvertOptions& options) {
   const double pixels = static_cast<double>(source.width * source.height);
-  std::size_t peak_bytes = 0;
-  std::size_t peak_rss = 0;
+  Peaks peaks;
   std::size_t paths = 0;
   for (auto _ : state) {
     state.PauseTiming();
     huemesh::ColorImage copy = source;
-    const std::size_t before = live_heap_bytes() - copy.pixels.capacity();
-    reset_heap_peak();
-    reset_peak_rss();
-    const std::size_t rss_before = peak_rss_bytes();
+    peaks.start(live_heap_bytes() - copy.pixels.capacity());
     state.ResumeTiming();
 
     std::variant<lineweave::SvgFile, lineweave::ConvertFailure> result;
@@ -48,9 +71,7 @@ void measure_conversions(benchmark::State& state, const huemesh::ColorImage& sou
     }
 
     state.PauseTiming();
-    peak_bytes = std::max(peak_bytes, heap_peak_bytes() - before);
-    const std::size_t rss_after = peak_rss_bytes();
-    peak_rss = std::max(peak_rss, rss_after > rss_before ? rss_after - rss_before : 0);
+    peaks.stop();
     if (const auto* failure = std::get_if<lineweave::ConvertFailure>(&result)) {
       state.SkipWithError(failure->message.c_str());
       break;
@@ -59,21 +80,17 @@ void measure_conversions(benchmark::State& state, const huemesh::ColorImage& sou
     result = lineweave::ConvertFailure{};  // the document is freed outside the timing
     state.ResumeTiming();
   }
-  report(state, pixels, peak_bytes, peak_rss);
+  report(state, pixels, peaks.heap(), peaks.rss());
   state.counters["paths"] = static_cast<double>(paths);
 }
 
 void measure_file_conversions(benchmark::State& state, const std::string& input,
                               const std::string& output, std::size_t pixels,
                               const lineweave::ConvertOptions& options) {
-  std::size_t peak_bytes = 0;
-  std::size_t peak_rss = 0;
+  Peaks peaks;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::size_t before = live_heap_bytes();
-    reset_heap_peak();
-    reset_peak_rss();
-    const std::size_t rss_before = peak_rss_bytes();
+    peaks.start(live_heap_bytes());
     state.ResumeTiming();
 
     std::optional<lineweave::ConvertFailure> failure;
@@ -85,16 +102,14 @@ void measure_file_conversions(benchmark::State& state, const std::string& input,
     }
 
     state.PauseTiming();
-    peak_bytes = std::max(peak_bytes, heap_peak_bytes() - before);
-    const std::size_t rss_after = peak_rss_bytes();
-    peak_rss = std::max(peak_rss, rss_after > rss_before ? rss_after - rss_before : 0);
+    peaks.stop();
     state.ResumeTiming();
     if (failure) {
       state.SkipWithError(failure->message.c_str());
       break;
     }
   }
-  report(state, static_cast<double>(pixels), peak_bytes, peak_rss);
+  report(state, static_cast<double>(pixels), peaks.heap(), peaks.rss());
 }
 
 }  // namespace bench
