@@ -19,6 +19,8 @@
 # namespace of the script's own, so none stays behind when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# debootstrap and chroot live in the superuser's folders, which a PATH of /usr/bin:/bin lacks.
+export PATH="$PATH:/usr/sbin:/sbin"
 
 cache="$PWD/build/unstable"
 root="$cache/root"
