@@ -39,6 +39,16 @@ std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height) {
   return image;
 }
 
+void mirror_rows(RgbaImage& image) {
+  const std::size_t w = image.width;
+  for (std::size_t y = 0; y < image.height; ++y) {
+    std::uint8_t* const row = image.pixels.data() + y * w * 4;
+    for (std::size_t x = 0; x < w / 2; ++x) {
+      std::swap_ranges(row + x * 4, row + x * 4 + 4, row + (w - 1 - x) * 4);
+    }
+  }
+}
+
 bool OpenFile::read_at(std::span<std::uint8_t> data, std::uint64_t offset) const {
   std::size_t done = 0;
   while (done < data.size()) {

@@ -59,6 +59,9 @@ constexpr std::uint8_t cmyk_to_rgb_level(unsigned ink, unsigned black) {
 // huemesh::reserve_huge, so that a picture of many megabytes is backed by huge pages.
 std::optional<RgbaImage> new_image(std::uint64_t width, std::uint64_t height);
 
+// Reverses each row of the picture in place: for pictures stored right to left.
+void mirror_rows(RgbaImage& image);
+
 // A cursor over bytes; reads past the end fail (return false or absent) and leave it unchanged.
 class ByteReader {
  public:

@@ -17,14 +17,7 @@ std::optional<RgbaImage> decode_tga(Bytes bytes) {
   // A run-length packet of two bytes or more stands for at most 128 pixels.
   std::optional<RgbaImage> image = stb_decode(bytes, kStbByteCodec, 64);
   const std::optional<std::uint8_t> descriptor = ByteReader(bytes).u8_at(17);
-  if (image && descriptor && (*descriptor & kRightToLeft) != 0) {
-    for (std::size_t y = 0; y < image->height; ++y) {
-      std::uint8_t* const row = image->pixels.data() + y * image->width * 4;
-      for (std::size_t left = 0, right = image->width - 1; left < right; ++left, --right) {
-        std::swap_ranges(row + left * 4, row + left * 4 + 4, row + right * 4);
-      }
-    }
-  }
+  if (image && descriptor && (*descriptor & kRightToLeft) != 0) mirror_rows(*image);
   return image;
 }
 

@@ -398,17 +398,13 @@ void orient(std::uint16_t orientation, RgbaImage& image) {
   const std::size_t w = image.width;
   const std::size_t h = image.height;
   std::uint8_t* const pixels = image.pixels.data();
-  auto swap_pixels = [](std::uint8_t* a, std::uint8_t* b) { std::swap_ranges(a, a + 4, b); };
   switch (orientation) {
     case ORIENTATION_TOPRIGHT:
-      for (std::size_t y = 0; y < h; ++y) {
-        std::uint8_t* row = pixels + y * w * 4;
-        for (std::size_t x = 0; x < w / 2; ++x) swap_pixels(row + x * 4, row + (w - 1 - x) * 4);
-      }
+      mirror_rows(image);
       return;
     case ORIENTATION_BOTRIGHT:
       for (std::size_t i = 0; i < w * h / 2; ++i) {
-        swap_pixels(pixels + i * 4, pixels + (w * h - 1 - i) * 4);
+        std::swap_ranges(pixels + i * 4, pixels + i * 4 + 4, pixels + (w * h - 1 - i) * 4);
       }
       return;
     case ORIENTATION_BOTLEFT:
