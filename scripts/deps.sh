@@ -55,35 +55,6 @@ sys.exit(0 if os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Pyt
 PY
 fi
 
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
-missing=()
-for entry in "${apt_packages[@]}"; do
-  have=0
-  IFS='|' read -r -a choices <<<"$entry"
-  for p in "${choices[@]}"; do
-    if installed "$p"; then have=1; break; fi
-  done
-  ((have)) || missing+=("$entry")
-done
-if ((${#missing[@]})); then
-  sudo=()
-  ((EUID == 0)) || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  wanted=()
-  for entry in "${missing[@]}"; do
-    IFS='|' read -r -a choices <<<"$entry"
-    pick="${choices[0]}"
-    for p in "${choices[@]}"; do
-      if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then pick="$p"; break; fi
-    done
-    wanted+=("$pick")
-  done
-  echo "deps: installing ${wanted[*]}" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
-fi
+bash scripts/apt_install.sh "${apt_packages[@]}"
 
 bash scripts/venv.sh .venv python3 "${groups[@]}"

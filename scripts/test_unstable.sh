@@ -80,12 +80,8 @@ packages+=(python3 python3-dev python3-venv python3-pytest python3-hypothesis py
 wanted="${packages[*]}"
 
 if [[ ! -f "$root/.lineweave-root" || "$(cat "$root/.lineweave-root")" != "$wanted" ]]; then
-  if ! command -v debootstrap >/dev/null; then
-    echo "unstable: installing debootstrap" >&2
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends debootstrap >/dev/null; } ||
-      cannot "debootstrap is missing and apt-get cannot install it"
-  fi
+  bash scripts/apt_install.sh debootstrap ||
+    cannot "debootstrap is missing and apt-get cannot install it"
   mirror=$(debian_mirror)
   wget -q -T 20 -t 1 -O /dev/null "$mirror/dists/sid/Release" ||
     cannot "the Debian mirror $mirror cannot be reached"

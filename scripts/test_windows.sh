@@ -6,40 +6,27 @@
 #
 #   scripts/test_windows.sh
 #
-# Where the packages are missing and cannot be installed (no apt-get; neither root nor sudo
-# without a password), it says so in one line and succeeds, so that the other tests still count,
-# unless LINEWEAVE_REQUIRE_PLATFORMS=1 (CI sets it).
+# Where the packages are missing and cannot be installed (no apt-get; neither root nor sudo), it
+# says so in one line and succeeds, so that the other tests still count, unless
+# LINEWEAVE_REQUIRE_PLATFORMS=1 (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/windows
 packages=(cmake ninja-build libgtest-dev g++-mingw-w64-x86-64-posix wine64)
 
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=()
-  if ((EUID != 0)); then sudo=(sudo -n); fi
-  if ! command -v apt-get >/dev/null || { ((EUID != 0)) && ! sudo -n true 2>/dev/null; }; then
-    message="windows: tests not run: apt-get cannot install ${missing[*]} here"
-    if [[ "${LINEWEAVE_REQUIRE_PLATFORMS:-0}" == 1 ]]; then
-      echo "$message" >&2
-      exit 1
-    fi
-    echo "$message"
-    exit 0
+status=0
+bash scripts/apt_install.sh "${packages[@]}" || status=$?
+if ((status == 3)); then
+  message="windows: tests not run: the packages cannot be installed here"
+  if [[ "${LINEWEAVE_REQUIRE_PLATFORMS:-0}" == 1 ]]; then
+    echo "$message" >&2
+    exit 1
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  echo "windows: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "$message"
+  exit 0
 fi
+((status == 0)) || exit "$status"
 
 # GoogleTest is built from the sources that libgtest-dev ships: its Linux libraries do not link
 # into a Windows executable.
